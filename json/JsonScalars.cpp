@@ -1,0 +1,33 @@
+#include "JsonScalars.h"
+
+namespace pavix {
+
+Variant TJSONnumber::AsVariant() const { return Variant::FromDouble(static_cast<double>(value_)); }
+
+void TJSONnumber::AssignVariant(const Variant& v) { value_ = v.ToDouble(); }
+
+JsonKind TJSONnumber::KindCode() const { return kKindCode; }
+
+std::string_view TJSONnumber::KindName() const { return kKindName; }
+
+Variant TJSONstring::AsVariant() const { return Variant::FromText(text_); }
+
+void TJSONstring::AssignVariant(const Variant& v) { text_ = v.ToText(); }
+
+JsonKind TJSONstring::KindCode() const { return kKindCode; }
+
+std::string_view TJSONstring::KindName() const { return kKindName; }
+
+Variant TJSONboolean::AsVariant() const { return Variant::FromBoolean(flag_); }
+
+void TJSONboolean::AssignVariant(const Variant& v) { flag_ = v.ToBoolean(); }
+
+JsonKind TJSONboolean::KindCode() const { return kKindCode; }
+
+std::string_view TJSONboolean::KindName() const { return kKindName; }
+
+JsonKind TJSONnull::KindCode() const { return kKindCode; }
+
+std::string_view TJSONnull::KindName() const { return kKindName; }
+
+}  // namespace pavix

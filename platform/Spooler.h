@@ -12,6 +12,38 @@
 // Printer names and error texts are in the system code page.
 namespace pavix::platform {
 
+// What the spooler says of a document it holds, and of its printer.
+struct DocumentStatus {
+  enum class State {
+    Delivered,  // the printer has every byte, or the spooler let go of the document
+    Waiting,    // queued or being sent, nothing wrong reported
+    Stopped,    // the spooler reports that the document cannot go on by itself
+  };
+  // Why a document waits or stopped, where the spooler says.
+  enum class Problem { None, Offline, Paused, OutOfPaper, Error, Cancelled };
+
+  State state = State::Waiting;
+  Problem problem = Problem::None;
+  // The spooler's own words about it (system code page); may be empty.
+  std::string detail;
+  // Changes whenever the printer's queue moves (a document finished, this
+  // one advanced): equal marks mean the queue made no progress.
+  std::string progressMark;
+};
+
+// A document after it was ended: followed until the printer takes it, or
+// withdrawn. Destroying it leaves the document where it is.
+class ISpooledDocument {
+ public:
+  virtual ~ISpooledDocument() = default;
+  virtual DocumentStatus Status() = 0;
+  // Lets a document that was held go to the printer; one that was not held
+  // is left as it is.
+  virtual bool Release(std::string& errorText) = 0;
+  // Cancels the document, so that it can never print later.
+  virtual bool Withdraw(std::string& errorText) = 0;
+};
+
 // One opened printer (OpenPrinter .. ClosePrinter). Each step reports failure
 // and leaves its reason in LastErrorText(). Destroying the connection aborts a
 // document that was started and not ended, then closes the printer, so a
@@ -26,6 +58,14 @@ class IPrinterConnection {
   virtual bool EndPage() = 0;
   virtual bool EndDocument() = 0;
   virtual std::string LastErrorText() const = 0;
+
+  // Asks, before StartDocument, that the document waits in the queue until
+  // it is released. False where the spooler cannot hold documents; the
+  // document then goes to the printer as soon as it ends.
+  virtual bool HoldUntilReleased() { return false; }
+  // After EndDocument: the document as the spooler holds it, to follow it
+  // to the printer; nullptr where the spooler cannot tell what becomes of it.
+  virtual std::unique_ptr<ISpooledDocument> TakeSpooledDocument() { return nullptr; }
 };
 
 class ISpooler {

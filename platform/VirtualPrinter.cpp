@@ -74,6 +74,79 @@ std::string TemporaryName() {
   return ".pavix-" + std::to_string(processSalt) + "-" + std::to_string(++counter) + ".tmp";
 }
 
+// Renames a finished temporary file to the next free document name. Another
+// process may take a number first; the rename then fails on the existing file
+// and the next number is tried.
+bool FileDocument(const fs::path& folder, const fs::path& tempPath, std::string& errorText) {
+  for (;;) {
+    const fs::path target = folder / VirtualPrinterFileName(KnownDocumentNumbers().Reserve(folder));
+    if (RenameWithoutReplacing(tempPath, target)) return true;
+    // Taken before the look at the target, which sets errno anew.
+    const std::string reason = ErrnoText();
+    std::error_code ec;
+    if (!fs::exists(target, ec)) {
+      errorText = "cannot file the document as " + target.string() + ": " + reason;
+      return false;
+    }
+  }
+}
+
+// An ended document: the printer has it once it is filed.
+class FiledDocument final : public ISpooledDocument {
+ public:
+  enum class Where { Held, Filed, Withdrawn };
+
+  FiledDocument(fs::path folder, fs::path tempPath, Where where)
+      : folder_(std::move(folder)), tempPath_(std::move(tempPath)), where_(where) {}
+  ~FiledDocument() override {
+    // Held and never released: nothing can print it any more.
+    if (where_ == Where::Held) RemoveTemporary();
+  }
+  FiledDocument(const FiledDocument&) = delete;
+  FiledDocument& operator=(const FiledDocument&) = delete;
+
+  DocumentStatus Status() override {
+    DocumentStatus status;
+    if (where_ == Where::Filed) status.state = DocumentStatus::State::Delivered;
+    if (where_ == Where::Withdrawn) {
+      status.state = DocumentStatus::State::Stopped;
+      status.problem = DocumentStatus::Problem::Cancelled;
+    }
+    return status;
+  }
+
+  bool Release(std::string& errorText) override {
+    if (where_ == Where::Filed) return true;
+    if (where_ == Where::Withdrawn) {
+      errorText = "the document was withdrawn";
+      return false;
+    }
+    if (!FileDocument(folder_, tempPath_, errorText)) return false;
+    where_ = Where::Filed;
+    return true;
+  }
+
+  bool Withdraw(std::string& errorText) override {
+    if (where_ == Where::Filed) {
+      errorText = "the document was already filed";
+      return false;
+    }
+    RemoveTemporary();
+    where_ = Where::Withdrawn;
+    return true;
+  }
+
+ private:
+  void RemoveTemporary() {
+    std::error_code ec;
+    fs::remove(tempPath_, ec);
+  }
+
+  fs::path folder_;
+  fs::path tempPath_;
+  Where where_;
+};
+
 class VirtualPrinterConnection final : public IPrinterConnection {
  public:
   explicit VirtualPrinterConnection(fs::path folder) : folder_(std::move(folder)) {}
@@ -117,22 +190,28 @@ class VirtualPrinterConnection final : public IPrinterConnection {
       Discard();
       return Fail("cannot write " + tempPath_.string() + ": " + ErrnoText());
     }
-    // Another process may take a number first; the rename then fails on the
-    // existing file and the next number is tried.
-    for (;;) {
-      const fs::path target = folder_ / VirtualPrinterFileName(KnownDocumentNumbers().Reserve(folder_));
-      if (RenameWithoutReplacing(tempPath_, target)) break;
-      // Taken before the look at the target, which sets errno anew.
-      const std::string reason = ErrnoText();
-      std::error_code ec;
-      if (!fs::exists(target, ec)) {
-        Discard();
-        return Fail("cannot file the document as " + target.string() + ": " + reason);
-      }
-    }
     inDocument_ = false;
+    if (hold_) {
+      ended_ = std::make_unique<FiledDocument>(folder_, tempPath_, FiledDocument::Where::Held);
+      return true;
+    }
+    std::string reason;
+    if (!FileDocument(folder_, tempPath_, reason)) {
+      Discard();
+      return Fail(reason);
+    }
+    ended_ = std::make_unique<FiledDocument>(folder_, tempPath_, FiledDocument::Where::Filed);
     return true;
   }
+
+  // A held document is filed only when it is released: until then it is a
+  // temporary file that a reader of the folder does not count.
+  bool HoldUntilReleased() override {
+    hold_ = true;
+    return true;
+  }
+
+  std::unique_ptr<ISpooledDocument> TakeSpooledDocument() override { return std::move(ended_); }
 
   std::string LastErrorText() const override { return lastError_; }
 
@@ -159,6 +238,8 @@ class VirtualPrinterConnection final : public IPrinterConnection {
   fs::path tempPath_;
   std::ofstream out_;
   bool inDocument_ = false;
+  bool hold_ = false;
+  std::unique_ptr<FiledDocument> ended_;
   std::string lastError_;
 };
 

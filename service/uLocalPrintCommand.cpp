@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "PrintDelivery.h"
 #include "Spooler.h"
 #include "uCommon.h"
 #include "uJSON.h"
@@ -46,27 +47,24 @@ TPrintData DecodePrintJob(const TJSONlist& job) {
   return data;
 }
 
-void PrintJob(std::int32_t copies, const TJSONlist& job) {
+void PrintJob(std::int32_t copies, const TJSONlist& job, std::stop_token stop) {
   const TPrintData data = DecodePrintJob(job);
-  for (std::int32_t copy = 1; copy <= copies; ++copy) {
-    try {
-      SendRawToPrinter(data);
-    } catch (const PrintError& error) {
-      if (copies == 1) throw;
-      throw PrintError(std::string(error.what()) + " (copy " + std::to_string(copy) + " of " +
-                       std::to_string(copies) + ")");
-    }
-  }
+  if (copies <= 0) return;
+  SpooledJob spooled = SpoolCopies(copies, data);
+  AwaitDelivery(spooled, std::move(stop));
 }
 
-void SendRawToPrinter(const TPrintData& data) {
-  const std::string printer = ReadSetting("PrinterName", "");
+void SendRawToPrinter(const TPrintData& data) { SendRawToPrinter(data, ReadSetting("PrinterName", ""), false); }
+
+std::unique_ptr<platform::ISpooledDocument> SendRawToPrinter(const TPrintData& data, const std::string& printer,
+                                                             bool hold) {
   if (printer.empty()) throw PrintError("No printer is configured");
   std::string reason;
   // The connection closes the printer, and abandons an unfinished document,
   // on every way out of this function.
   auto connection = platform::CurrentSpooler().Open(printer, reason);
   if (!connection) Fail(printer, "could not be opened", reason);
+  const bool held = hold && connection->HoldUntilReleased();
   if (!connection->StartDocument("pavix", "RAW")) {
     Fail(printer, "could not start a document", connection->LastErrorText());
   }
@@ -81,6 +79,9 @@ void SendRawToPrinter(const TPrintData& data) {
   }
   if (!connection->EndPage()) Fail(printer, "could not end the page", connection->LastErrorText());
   if (!connection->EndDocument()) Fail(printer, "could not end the document", connection->LastErrorText());
+  std::unique_ptr<platform::ISpooledDocument> document = connection->TakeSpooledDocument();
+  if (held && !document) Fail(printer, "held a document that cannot be released", "");
+  return document;
 }
 
 }  // namespace pavix

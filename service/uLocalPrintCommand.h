@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <stop_token>
+#include <string>
 #include <vector>
 
 #include "Exception.h"
@@ -12,6 +15,10 @@
 namespace pavix {
 
 class TJSONlist;
+
+namespace platform {
+class ISpooledDocument;
+}
 
 using TPrintItem = std::vector<std::uint8_t>;  // one block, written with one spooler write
 using TPrintData = std::vector<TPrintItem>;    // a whole job, blocks in order
@@ -29,12 +36,21 @@ class PrintError : public Exception {
 // block that is not a list and on a value with no integer form.
 TPrintData DecodePrintJob(const TJSONlist& job);
 
-// Decodes `job`, then sends it `copies` times (none for 0 or less). Raises
-// the decoding error, or the PrintError of the first copy that failed.
-void PrintJob(std::int32_t copies, const TJSONlist& job);
+// Decodes `job`, sends it `copies` times (none for 0 or less) and returns
+// once the printer has every copy (where the spooler can tell). Raises the
+// decoding error, the PrintError of the first copy that could not be spooled,
+// or the NotDeliveredError of copies the printer did not take; copies that
+// did not print are withdrawn, so a job sent again never prints twice.
+// `stop` ends the wait as not delivered.
+void PrintJob(std::int32_t copies, const TJSONlist& job, std::stop_token stop = {});
 
 // One copy as one raw document named "pavix" to the printer named by the
 // PrinterName setting; every spooler step is checked.
 void SendRawToPrinter(const TPrintData& data);
+// The same to `printer`, held in the queue until released when `hold` is
+// set and the spooler can hold it. The document as the spooler holds it, or
+// nullptr where the spooler cannot follow documents.
+std::unique_ptr<platform::ISpooledDocument> SendRawToPrinter(const TPrintData& data, const std::string& printer,
+                                                             bool hold);
 
 }  // namespace pavix

@@ -22,6 +22,30 @@ inline constexpr std::string_view kLocalJobSent = "本地打印：已发送打�
 inline constexpr std::string_view kPrintSucceeded = "打印成功";
 inline constexpr std::string_view kPrintFailedPrefix = "打印失败:";
 
+// A job the printer did not take: the printer's name, then why, then what
+// became of the copies. The local reply and both channels' log lines use it.
+inline constexpr std::string_view kLocalPrintFailedPrefix = "本地打印：打印失败:";
+inline constexpr std::string_view kNotTakenPrinter = "打印机【";
+inline constexpr std::string_view kNotTakenNotTaken = "】没有接收此单据";
+inline constexpr std::string_view kNotTakenWithdrawn = "，已撤销，请检查打印机后重新发送";
+// "已打印 2 份（共 3 份）"
+inline constexpr std::string_view kCopiesPrinted = "已打印 ";
+inline constexpr std::string_view kCopiesPrintedOf = " 份（共 ";
+inline constexpr std::string_view kCopiesPrintedEnd = " 份）";
+inline constexpr std::string_view kNotTakenRestWithdrawn = "，其余已撤销，请检查打印机";
+inline constexpr std::string_view kNotTakenStillQueued = "，撤销失败，单据可能稍后打印";
+inline constexpr std::string_view kCloudNotTakenYet = "云打印：打印机【";
+inline constexpr std::string_view kCloudNotTakenYetMiddle = "】暂未接收单据";
+inline constexpr std::string_view kCloudNotTakenYetEnd = "，单据保留在打印队列中，打印机恢复后将自动打印";
+// Why, as far as the spooler says.
+inline constexpr std::string_view kBecauseOffline = "打印机离线";
+inline constexpr std::string_view kBecausePaused = "打印队列已暂停";
+inline constexpr std::string_view kBecauseOutOfPaper = "打印机缺纸";
+inline constexpr std::string_view kBecauseError = "打印机故障";
+inline constexpr std::string_view kBecauseCancelled = "单据已在打印队列中被取消";
+inline constexpr std::string_view kBecauseNoProgress = "打印机长时间无响应";
+inline constexpr std::string_view kBecauseServiceStopped = "打印服务已停止";
+
 // Log lines of the cloud print channel: an error is the prefix and its text,
 // then the reconnect line (note its ASCII colon).
 inline constexpr std::string_view kCloudErrorPrefix = "云打印错误：";

@@ -1,8 +1,59 @@
 #include "RecordingSpooler.h"
 
+#include <utility>
+
 #include "NameValueList.h"
 
 namespace pavix::platform {
+
+class RecordedDocument final : public ISpooledDocument {
+ public:
+  RecordedDocument(RecordingSpooler& spooler, std::size_t index) : spooler_(spooler), index_(index) {}
+
+  DocumentStatus Status() override {
+    std::lock_guard lock(spooler_.mutex_);
+    RecordingSpooler::Document& document = spooler_.documents_[index_];
+    DocumentStatus status;
+    status.progressMark = "queue";
+    if (document.withdrawn) {
+      status.state = DocumentStatus::State::Stopped;
+      status.problem = DocumentStatus::Problem::Cancelled;
+    } else if (document.delivered) {
+      status.state = DocumentStatus::State::Delivered;
+    } else if (document.held && !document.released) {
+      status.progressMark = "held";
+    } else if (spooler_.printer_ == RecordingSpooler::Printer::Taking) {
+      document.delivered = true;
+      status.state = DocumentStatus::State::Delivered;
+    } else if (spooler_.printer_ == RecordingSpooler::Printer::Stopped) {
+      status.state = DocumentStatus::State::Stopped;
+      status.problem = spooler_.problem_;
+      status.detail = "stopped by the test";
+    }
+    return status;
+  }
+
+  bool Release(std::string&) override {
+    std::lock_guard lock(spooler_.mutex_);
+    spooler_.documents_[index_].released = true;
+    return true;
+  }
+
+  bool Withdraw(std::string& errorText) override {
+    std::lock_guard lock(spooler_.mutex_);
+    RecordingSpooler::Document& document = spooler_.documents_[index_];
+    if (document.delivered) {
+      errorText = "already printed";
+      return false;
+    }
+    document.withdrawn = true;
+    return true;
+  }
+
+ private:
+  RecordingSpooler& spooler_;
+  std::size_t index_;
+};
 
 class RecordingConnection final : public IPrinterConnection {
  public:
@@ -47,8 +98,22 @@ class RecordingConnection final : public IPrinterConnection {
   bool EndDocument() override {
     if (spooler_.ShouldFail(RecordingSpooler::Step::EndDocument)) return Fail("end document failed");
     const bool ok = Update([](RecordingSpooler::Document& d) { d.ended = true; });
+    ended_ = document_;
     document_.reset();
     return ok;
+  }
+
+  bool HoldUntilReleased() override {
+    std::lock_guard lock(spooler_.mutex_);
+    hold_ = spooler_.follow_ && spooler_.canHold_;
+    return hold_;
+  }
+
+  std::unique_ptr<ISpooledDocument> TakeSpooledDocument() override {
+    std::lock_guard lock(spooler_.mutex_);
+    if (!spooler_.follow_ || !ended_) return nullptr;
+    spooler_.documents_[*ended_].held = hold_;
+    return std::make_unique<RecordedDocument>(spooler_, *std::exchange(ended_, std::nullopt));
   }
 
   std::string LastErrorText() const override { return lastError_; }
@@ -70,6 +135,8 @@ class RecordingConnection final : public IPrinterConnection {
   RecordingSpooler& spooler_;
   std::string printer_;
   std::optional<std::size_t> document_;
+  std::optional<std::size_t> ended_;
+  bool hold_ = false;
   std::string lastError_;
 };
 
@@ -82,6 +149,18 @@ void RecordingSpooler::FailOnce(Step step, std::size_t acceptedBytes) {
 void RecordingSpooler::SetDefaultPrinter(std::optional<std::string> printer) {
   std::lock_guard lock(mutex_);
   defaultPrinter_ = std::move(printer);
+}
+
+void RecordingSpooler::FollowDocuments(bool canHold) {
+  std::lock_guard lock(mutex_);
+  follow_ = true;
+  canHold_ = canHold;
+}
+
+void RecordingSpooler::SetPrinter(Printer printer, DocumentStatus::Problem problem) {
+  std::lock_guard lock(mutex_);
+  printer_ = printer;
+  problem_ = problem;
 }
 
 bool RecordingSpooler::ShouldFail(Step step, std::size_t* acceptedBytes) {

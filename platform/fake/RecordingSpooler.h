@@ -24,6 +24,18 @@ class RecordingSpooler final : public ISpooler {
     bool pageEnded = false;
     bool ended = false;
     bool aborted = false;  // started, then abandoned before it ended
+    // Once documents are followed:
+    bool held = false;       // asked to wait in the queue until released
+    bool released = false;
+    bool withdrawn = false;
+    bool delivered = false;  // the printer has it
+  };
+
+  // What the printer does with documents that are followed.
+  enum class Printer {
+    Taking,   // takes each as soon as it may
+    Silent,   // takes nothing and says nothing
+    Stopped,  // takes nothing and says why (the problem given)
   };
 
   explicit RecordingSpooler(std::vector<std::string> printers = {"Receipt"}) : printers_(std::move(printers)) {}
@@ -32,6 +44,10 @@ class RecordingSpooler final : public ISpooler {
   // `acceptedBytes` bytes); later steps of the same kind succeed again.
   void FailOnce(Step step, std::size_t acceptedBytes = 0);
   void SetDefaultPrinter(std::optional<std::string> printer);
+  // From now on ended documents can be followed to the printer (and held
+  // when `canHold`); before, the spooler cannot tell what becomes of them.
+  void FollowDocuments(bool canHold = true);
+  void SetPrinter(Printer printer, DocumentStatus::Problem problem = DocumentStatus::Problem::None);
 
   std::vector<Document> Documents() const;
   int OpenConnections() const;
@@ -42,6 +58,7 @@ class RecordingSpooler final : public ISpooler {
 
  private:
   friend class RecordingConnection;
+  friend class RecordedDocument;
   bool ShouldFail(Step step, std::size_t* acceptedBytes = nullptr);
 
   mutable std::mutex mutex_;
@@ -51,6 +68,10 @@ class RecordingSpooler final : public ISpooler {
   std::optional<Step> failure_;
   std::size_t failureAccepted_ = 0;
   int openConnections_ = 0;
+  bool follow_ = false;
+  bool canHold_ = false;
+  Printer printer_ = Printer::Taking;
+  DocumentStatus::Problem problem_ = DocumentStatus::Problem::None;
 };
 
 }  // namespace pavix::platform

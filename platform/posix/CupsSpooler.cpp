@@ -2,6 +2,8 @@
 // the order written; CUPS_SERVER chooses the scheduler, as for every client.
 #include <cups/cups.h>
 
+#include <string_view>
+
 #include "CodePage.h"
 #include "Spooler.h"
 
@@ -26,6 +28,160 @@ class Destinations {
   int count_ = 0;
 };
 
+std::string PrinterUri(const std::string& printer) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                   printer.c_str());
+  return uri;
+}
+
+// An IPP request about one job of one printer, its answer freed with it.
+class JobRequest {
+ public:
+  JobRequest(ipp_op_t operation, const std::string& printer, int jobId) : request_(ippNewRequest(operation)) {
+    ippAddString(request_, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(printer).c_str());
+    if (jobId != 0) ippAddInteger(request_, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+    ippAddString(request_, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  }
+  ~JobRequest() {
+    ippDelete(request_);
+    ippDelete(response_);
+  }
+  JobRequest(const JobRequest&) = delete;
+  JobRequest& operator=(const JobRequest&) = delete;
+
+  void Ask(std::initializer_list<const char*> attributes) {
+    const std::vector<const char*> names(attributes);
+    ippAddStrings(request_, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", static_cast<int>(names.size()),
+                  nullptr, names.data());
+  }
+
+  // The answer, or nullptr when the scheduler refused or could not be asked.
+  ipp_t* Send(http_t* http) {
+    response_ = cupsDoRequest(http, request_, "/");
+    request_ = nullptr;  // cupsDoRequest frees it
+    if (response_ == nullptr || ippGetStatusCode(response_) > IPP_STATUS_OK_CONFLICTING) return nullptr;
+    return response_;
+  }
+
+ private:
+  ipp_t* request_;
+  ipp_t* response_ = nullptr;
+};
+
+int IntegerAttribute(ipp_t* response, const char* name, int fallback) {
+  ipp_attribute_t* attribute = ippFindAttribute(response, name, IPP_TAG_ZERO);
+  return attribute != nullptr ? ippGetInteger(attribute, 0) : fallback;
+}
+
+// The printer's own reasons, most telling first; "none" and mere reports
+// and warnings (but for offline) say nothing is wrong.
+DocumentStatus::Problem ProblemOf(ipp_t* printer) {
+  ipp_attribute_t* reasons = ippFindAttribute(printer, "printer-state-reasons", IPP_TAG_KEYWORD);
+  DocumentStatus::Problem problem = DocumentStatus::Problem::None;
+  for (int i = 0; reasons != nullptr && i < ippGetCount(reasons); ++i) {
+    const std::string_view reason = ippGetString(reasons, i, nullptr);
+    if (reason.starts_with("offline") || reason.starts_with("shutdown") || reason.starts_with("timed-out")) {
+      return DocumentStatus::Problem::Offline;
+    }
+    if (reason.starts_with("media-empty") || reason.starts_with("media-needed")) {
+      problem = DocumentStatus::Problem::OutOfPaper;
+    } else if (reason.starts_with("paused") && problem == DocumentStatus::Problem::None) {
+      problem = DocumentStatus::Problem::Paused;
+    } else if (reason.ends_with("-error") && problem == DocumentStatus::Problem::None) {
+      problem = DocumentStatus::Problem::Error;
+    }
+  }
+  return problem;
+}
+
+// A raw job that CUPS has taken whole. It is asked after over the calling
+// thread's own connection to the scheduler, which libcups keeps open, so that
+// many jobs followed at once hold no connection each.
+class CupsSpooledDocument final : public ISpooledDocument {
+ public:
+  CupsSpooledDocument(std::string printer, int jobId, bool held)
+      : printer_(std::move(printer)), jobId_(jobId), held_(held) {}
+
+  DocumentStatus Status() override {
+    DocumentStatus status;
+    JobRequest job(IPP_OP_GET_JOB_ATTRIBUTES, printer_, jobId_);
+    job.Ask({"job-state"});
+    ipp_t* jobAnswer = job.Send(http_);
+    if (jobAnswer == nullptr) {
+      // The scheduler went away or forgot the job: nothing moves until it is back.
+      status.detail = LastCupsError();
+      return status;
+    }
+    const int jobState = IntegerAttribute(jobAnswer, "job-state", IPP_JSTATE_PENDING);
+    JobRequest printer(IPP_OP_GET_PRINTER_ATTRIBUTES, printer_, 0);
+    printer.Ask({"printer-state", "printer-state-reasons", "printer-state-message", "queued-job-count"});
+    ipp_t* printerAnswer = printer.Send(http_);
+    const int queued = printerAnswer != nullptr ? IntegerAttribute(printerAnswer, "queued-job-count", -1) : -1;
+    status.progressMark = std::to_string(jobState) + "/" + std::to_string(queued);
+    if (printerAnswer != nullptr) {
+      status.problem = ProblemOf(printerAnswer);
+      if (const char* message = ippGetString(ippFindAttribute(printerAnswer, "printer-state-message", IPP_TAG_TEXT),
+                                             0, nullptr)) {
+        status.detail = Utf8ToSystem(message);
+      }
+      if (status.problem == DocumentStatus::Problem::None &&
+          IntegerAttribute(printerAnswer, "printer-state", IPP_PSTATE_IDLE) == IPP_PSTATE_STOPPED) {
+        status.problem = DocumentStatus::Problem::Paused;
+      }
+    }
+    switch (jobState) {
+      case IPP_JSTATE_COMPLETED:
+        status.state = DocumentStatus::State::Delivered;
+        status.problem = DocumentStatus::Problem::None;
+        break;
+      case IPP_JSTATE_CANCELED:
+      case IPP_JSTATE_ABORTED:
+        status.state = DocumentStatus::State::Stopped;
+        status.problem = jobState == IPP_JSTATE_CANCELED ? DocumentStatus::Problem::Cancelled
+                                                         : DocumentStatus::Problem::Error;
+        break;
+      case IPP_JSTATE_HELD:
+        status.state = DocumentStatus::State::Stopped;
+        status.problem = DocumentStatus::Problem::Paused;
+        break;
+      case IPP_JSTATE_STOPPED:
+        status.state = DocumentStatus::State::Stopped;
+        if (status.problem == DocumentStatus::Problem::None) status.problem = DocumentStatus::Problem::Error;
+        break;
+      default:
+        // Pending or being sent: a stopped queue or a printer that reports
+        // itself offline, without paper or broken will not take it.
+        if (status.problem != DocumentStatus::Problem::None) status.state = DocumentStatus::State::Stopped;
+        break;
+    }
+    return status;
+  }
+
+  bool Release(std::string& errorText) override {
+    if (!held_) return true;
+    JobRequest release(IPP_OP_RELEASE_JOB, printer_, jobId_);
+    if (release.Send(http_) != nullptr) {
+      held_ = false;
+      return true;
+    }
+    errorText = LastCupsError();
+    return false;
+  }
+
+  bool Withdraw(std::string& errorText) override {
+    if (cupsCancelJob2(http_, printer_.c_str(), jobId_, 0) <= IPP_STATUS_OK_CONFLICTING) return true;
+    errorText = LastCupsError();
+    return false;
+  }
+
+ private:
+  http_t* const http_ = CUPS_HTTP_DEFAULT;
+  std::string printer_;
+  int jobId_;
+  bool held_;
+};
+
 class CupsConnection final : public IPrinterConnection {
  public:
   CupsConnection(http_t* http, std::string printer) : http_(http), printer_(std::move(printer)) {}
@@ -41,10 +197,18 @@ class CupsConnection final : public IPrinterConnection {
     if (http_ != nullptr) httpClose(http_);
   }
 
+  bool HoldUntilReleased() override {
+    hold_ = true;
+    return true;
+  }
+
   bool StartDocument(const std::string& documentName, const std::string& dataType) override {
     if (jobId_ != 0) return Fail("a document is already open");
     const std::string title = SystemToUtf8(documentName);
-    const int job = cupsCreateJob(http_, printer_.c_str(), title.c_str(), 0, nullptr);
+    cups_option_t* options = nullptr;
+    const int optionCount = hold_ ? cupsAddOption("job-hold-until", "indefinite", 0, &options) : 0;
+    const int job = cupsCreateJob(http_, printer_.c_str(), title.c_str(), optionCount, options);
+    cupsFreeOptions(optionCount, options);
     if (job == 0) return Fail(LastCupsError());
     jobId_ = job;
     const char* format = dataType == "RAW" ? CUPS_FORMAT_RAW : dataType.c_str();
@@ -74,8 +238,16 @@ class CupsConnection final : public IPrinterConnection {
   bool EndDocument() override {
     if (jobId_ == 0) return Fail("no document is open");
     if (cupsFinishDocument(http_, printer_.c_str()) > IPP_STATUS_OK_CONFLICTING) return Fail(LastCupsError());
+    finishedJobId_ = jobId_;
     jobId_ = 0;
     return true;
+  }
+
+  std::unique_ptr<ISpooledDocument> TakeSpooledDocument() override {
+    if (finishedJobId_ == 0) return nullptr;
+    auto document = std::make_unique<CupsSpooledDocument>(printer_, finishedJobId_, hold_);
+    finishedJobId_ = 0;
+    return document;
   }
 
   std::string LastErrorText() const override { return lastError_; }
@@ -89,6 +261,8 @@ class CupsConnection final : public IPrinterConnection {
   http_t* http_;
   std::string printer_;  // the destination's name as CUPS spells it (UTF-8)
   int jobId_ = 0;        // set from job creation until the document is finished
+  int finishedJobId_ = 0;
+  bool hold_ = false;
   std::string lastError_;
 };
 

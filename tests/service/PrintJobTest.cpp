@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CodePage.h"
 #include "JobBuilder.h"
 #include "RecordingSpooler.h"
 #include "TestSupport.h"
@@ -161,7 +162,8 @@ TEST_F(PrintJobTest, AShortWriteIsAFailure) {
 }
 
 TEST_F(PrintJobTest, AFailedCopyStopsTheJobAndSaysWhichCopy) {
-  // The second copy's document cannot be started: the first was printed, the third is not tried.
+  // The second copy's document cannot be started: the first was printed (this
+  // spooler cannot hold or withdraw it), the third is not tried.
   class FailSecondOpen final : public platform::ISpooler {
    public:
     explicit FailSecondOpen(platform::ISpooler& inner) : inner_(inner) {}
@@ -184,7 +186,8 @@ TEST_F(PrintJobTest, AFailedCopyStopsTheJobAndSaysWhichCopy) {
     PrintJob(3, *Job({{27, 64}}));
     ADD_FAILURE() << "no error";
   } catch (const PrintError& error) {
-    EXPECT_STREQ(error.what(), "Printer \"receipt\" could not be opened: out of paper (copy 2 of 3)");
+    EXPECT_EQ(platform::SystemToUtf8(error.what()),
+              "Printer \"receipt\" could not be opened: out of paper (copy 2 of 3)，已打印 1 份（共 3 份）");
   }
   ASSERT_EQ(spooler_.Documents().size(), 1u);
   EXPECT_TRUE(spooler_.Documents()[0].ended);

@@ -1,0 +1,261 @@
+#include "PrintDelivery.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "uCommon.h"
+#include "uTexts.h"
+
+namespace pavix {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using platform::DocumentStatus;
+
+// Jobs being waited for right now, across all threads: each asks the spooler
+// less often when many do, so that a burst does not keep the spooler busy
+// answering instead of printing.
+std::atomic<int> waitingJobs{0};
+
+class WaitingJob {
+ public:
+  WaitingJob() { ++waitingJobs; }
+  ~WaitingJob() { --waitingJobs; }
+  WaitingJob(const WaitingJob&) = delete;
+  WaitingJob& operator=(const WaitingJob&) = delete;
+};
+
+std::chrono::milliseconds PollInterval(Clock::duration waited, const DeliveryTiming& timing) {
+  if (waited >= timing.SlowAfter) return timing.SlowPoll;
+  return std::min(timing.FirstPoll * std::max(1, waitingJobs.load()), timing.SlowPoll);
+}
+
+// False when `stop` came first.
+bool SleepUnlessStopped(std::stop_token stop, std::chrono::milliseconds interval) {
+  std::mutex mutex;
+  std::condition_variable_any never;
+  std::unique_lock lock(mutex);
+  return !never.wait_for(lock, stop, interval, [] { return false; }) && !stop.stop_requested();
+}
+
+std::string_view CauseText(DocumentStatus::Problem problem) {
+  switch (problem) {
+    case DocumentStatus::Problem::Offline:
+      return texts::kBecauseOffline;
+    case DocumentStatus::Problem::Paused:
+      return texts::kBecausePaused;
+    case DocumentStatus::Problem::OutOfPaper:
+      return texts::kBecauseOutOfPaper;
+    case DocumentStatus::Problem::Error:
+      return texts::kBecauseError;
+    case DocumentStatus::Problem::Cancelled:
+      return texts::kBecauseCancelled;
+    case DocumentStatus::Problem::None:
+      break;
+  }
+  return texts::kBecauseNoProgress;
+}
+
+// "（打印机离线：the spooler's words）"
+std::string Because(std::string_view cause, const std::string& detail) {
+  std::string text = texts::System("（") + texts::System(cause);
+  if (!detail.empty()) text += texts::System("：") + detail;
+  return text + texts::System("）");
+}
+
+// "，已打印 2 份（共 3 份）"
+std::string CopiesPrinted(std::int32_t printed, std::int32_t copies) {
+  return texts::System("，") + texts::System(texts::kCopiesPrinted) + std::to_string(printed) +
+         texts::System(texts::kCopiesPrintedOf) + std::to_string(copies) + texts::System(texts::kCopiesPrintedEnd);
+}
+
+// What became of the copies of a job that stopped half way.
+std::string Outcome(std::int32_t printed, std::int32_t copies, bool leftQueued) {
+  std::string text = printed > 0 ? CopiesPrinted(printed, copies) : "";
+  if (leftQueued) return text + texts::System(texts::kNotTakenStillQueued);
+  return text + texts::System(printed > 0 ? texts::kNotTakenRestWithdrawn : texts::kNotTakenWithdrawn);
+}
+
+std::string NotTakenText(const std::string& printer, const std::string& because, std::int32_t printed,
+                         std::int32_t copies, bool leftQueued) {
+  return texts::System(texts::kNotTakenPrinter) + printer + texts::System(texts::kNotTakenNotTaken) + because +
+         Outcome(printed, copies, leftQueued);
+}
+
+struct WithdrawResult {
+  std::int32_t printed = 0;  // copies that had reached the printer after all
+  bool leftQueued = false;   // a copy could be neither withdrawn nor found printed
+};
+
+WithdrawResult WithdrawFrom(SpooledJob& job, std::size_t first) {
+  WithdrawResult result;
+  auto& documents = job.Documents();
+  for (std::size_t i = first; i < documents.size(); ++i) {
+    std::string ignored;
+    if (documents[i]->Withdraw(ignored)) continue;
+    // Too late to withdraw usually means it printed meanwhile.
+    if (documents[i]->Status().state == DocumentStatus::State::Delivered) {
+      ++result.printed;
+    } else {
+      result.leftQueued = true;
+    }
+  }
+  return result;
+}
+
+// Copies the spooler took but cannot follow count as printed once queued.
+std::int32_t CopiesQueuedUnfollowed(const SpooledJob& job, std::int32_t spooled) {
+  return job.Followed() ? 0 : spooled;
+}
+
+struct FollowOutcome {
+  std::size_t delivered = 0;  // copies the printer has, in order
+  std::string because;        // why the rest were not taken, when they were not
+};
+
+// Asks after the job's copies until the printer has all of them, the queue
+// stops or makes no progress for the stall bound, or `stop` comes. Copies
+// leave the queue in order: the first one not yet delivered is the one to ask
+// after.
+template <class PollInterval>
+FollowOutcome FollowCopies(SpooledJob& job, std::stop_token stop, const DeliveryTiming& timing,
+                           PollInterval pollInterval) {
+  auto& documents = job.Documents();
+  const auto start = Clock::now();
+  auto lastProgress = start;
+  std::string lastMark;
+  FollowOutcome outcome;
+  while (outcome.delivered < documents.size()) {
+    const DocumentStatus status = documents[outcome.delivered]->Status();
+    const auto now = Clock::now();
+    if (status.state == DocumentStatus::State::Delivered) {
+      ++outcome.delivered;
+      lastProgress = now;
+      continue;
+    }
+    if (status.progressMark != lastMark) {
+      lastMark = status.progressMark;
+      lastProgress = now;
+    }
+    if (status.state == DocumentStatus::State::Stopped || now - lastProgress >= timing.StallBound) {
+      outcome.because = Because(CauseText(status.problem), status.detail);
+      break;
+    }
+    if (!SleepUnlessStopped(stop, pollInterval(now - start))) {
+      outcome.because = Because(texts::kBecauseServiceStopped, "");
+      break;
+    }
+  }
+  return outcome;
+}
+
+}  // namespace
+SpooledJob SpoolCopies(std::int32_t copies, const TPrintData& data) {
+  SpooledJob job(ReadSetting("PrinterName", ""), copies);
+  // One copy has nothing to wait for; holding it would only cost time.
+  const bool hold = copies > 1;
+  for (std::int32_t copy = 1; copy <= copies; ++copy) {
+    try {
+      std::unique_ptr<platform::ISpooledDocument> document = SendRawToPrinter(data, job.Printer(), hold);
+      if (document) job.Add(std::move(document));
+    } catch (const PrintError& error) {
+      std::string message = error.what();
+      if (copies != 1) message += " (copy " + std::to_string(copy) + " of " + std::to_string(copies) + ")";
+      const WithdrawResult withdrawn = WithdrawFrom(job, 0);
+      const std::int32_t printed = withdrawn.printed + CopiesQueuedUnfollowed(job, copy - 1);
+      // The copies before were withdrawn: say so only where some were not.
+      if (printed > 0) message += CopiesPrinted(printed, copies);
+      if (withdrawn.leftQueued) message += texts::System(texts::kNotTakenStillQueued);
+      throw PrintError(message);
+    }
+  }
+  if (hold) {
+    for (std::size_t i = 0; i < job.Documents().size(); ++i) {
+      std::string reason;
+      if (job.Documents()[i]->Release(reason)) continue;
+      const WithdrawResult withdrawn = WithdrawFrom(job, 0);
+      throw PrintError(NotTakenText(job.Printer(), Because(texts::kBecauseError, reason), withdrawn.printed, copies,
+                                    withdrawn.leftQueued));
+    }
+  }
+  return job;
+}
+
+void AwaitDelivery(SpooledJob& job, std::stop_token stop, const DeliveryTiming& timing) {
+  if (!job.Followed()) return;
+  const WaitingJob counted;
+  const FollowOutcome outcome =
+      FollowCopies(job, stop, timing, [&timing](Clock::duration waited) { return PollInterval(waited, timing); });
+  if (outcome.delivered == job.Documents().size()) return;
+  const WithdrawResult withdrawn = WithdrawFrom(job, outcome.delivered);
+  throw NotDeliveredError(NotTakenText(job.Printer(), outcome.because,
+                                       static_cast<std::int32_t>(outcome.delivered) + withdrawn.printed, job.Copies(),
+                                       withdrawn.leftQueued));
+}
+
+struct DeliveryWatch::State {
+  // Enough for hours of tickets to an unplugged printer; beyond it the
+  // newest jobs are not followed (they still print).
+  static constexpr std::size_t kMostJobs = 4096;
+
+  State(std::function<void(const std::string&)> report, DeliveryTiming timing)
+      : report(std::move(report)), timing(timing) {}
+
+  void Run(std::stop_token stop) {
+    for (;;) {
+      std::optional<SpooledJob> job;
+      {
+        std::unique_lock lock(mutex);
+        if (!changed.wait(lock, stop, [this] { return !jobs.empty(); })) return;
+        job.emplace(std::move(jobs.front()));
+        jobs.pop_front();
+      }
+      FollowOne(*job, stop);
+    }
+  }
+
+  // Until it is delivered, or found not taken and reported once. Nobody
+  // waits for the answer, so asking slowly costs the spooler least.
+  void FollowOne(SpooledJob& job, std::stop_token stop) {
+    const FollowOutcome outcome =
+        FollowCopies(job, stop, timing, [this](Clock::duration) { return timing.SlowPoll; });
+    if (outcome.delivered == job.Documents().size() || stop.stop_requested()) return;
+    report(texts::System(texts::kCloudNotTakenYet) + job.Printer() + texts::System(texts::kCloudNotTakenYetMiddle) +
+           outcome.because + texts::System(texts::kCloudNotTakenYetEnd));
+  }
+
+  std::function<void(const std::string&)> report;
+  const DeliveryTiming timing;
+  std::mutex mutex;
+  std::condition_variable_any changed;
+  std::deque<SpooledJob> jobs;
+  std::jthread thread;
+};
+
+DeliveryWatch::DeliveryWatch(std::function<void(const std::string&)> report, DeliveryTiming timing)
+    : state_(std::make_unique<State>(std::move(report), timing)) {
+  state_->thread = std::jthread([state = state_.get()](std::stop_token stop) { state->Run(stop); });
+}
+
+DeliveryWatch::~DeliveryWatch() {
+  state_->thread.request_stop();
+  state_->thread.join();
+}
+
+void DeliveryWatch::Follow(SpooledJob job) {
+  if (!job.Followed()) return;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->jobs.size() >= State::kMostJobs) return;
+    state_->jobs.push_back(std::move(job));
+  }
+  state_->changed.notify_all();
+}
+
+}  // namespace pavix

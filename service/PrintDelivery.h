@@ -1,0 +1,88 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "Spooler.h"
+#include "uLocalPrintCommand.h"
+
+// From the spooler to the printer: a job counts as printed once the spooler
+// says the printer has every copy, not when the copies are queued. A printer
+// that is off would otherwise "print" a ticket hours later, or never.
+namespace pavix {
+
+struct DeliveryTiming {
+  // How long the printer's queue may make no progress at all before a job
+  // counts as not taken. It bounds progress, not age: a long queue that
+  // moves is waited for.
+  std::chrono::milliseconds StallBound{10000};
+  // Asking the spooler after a job: often at first, where a healthy printer
+  // answers, then less often.
+  std::chrono::milliseconds FirstPoll{5};
+  std::chrono::milliseconds SlowPoll{50};
+  std::chrono::milliseconds SlowAfter{2000};
+};
+
+// The copies of one job as the spooler holds them.
+class SpooledJob {
+ public:
+  SpooledJob(std::string printer, std::int32_t copies) : printer_(std::move(printer)), copies_(copies) {}
+
+  const std::string& Printer() const { return printer_; }
+  std::int32_t Copies() const { return copies_; }
+  // False where the spooler cannot tell what becomes of a document: the
+  // copies then count as printed once they are queued.
+  bool Followed() const { return !documents_.empty(); }
+
+  void Add(std::unique_ptr<platform::ISpooledDocument> document) { documents_.push_back(std::move(document)); }
+  std::vector<std::unique_ptr<platform::ISpooledDocument>>& Documents() { return documents_; }
+
+ private:
+  std::string printer_;
+  std::int32_t copies_;
+  std::vector<std::unique_ptr<platform::ISpooledDocument>> documents_;
+};
+
+// The printer did not take the job; the message (system code page) says why
+// and what became of its copies. No copy of it is left in the queue, unless
+// the message says so.
+class NotDeliveredError : public PrintError {
+ public:
+  using PrintError::PrintError;
+};
+
+// Spools every copy of `data` to the configured printer. Where the spooler
+// can hold documents, the copies wait until all of them are spooled, so a
+// copy that cannot be spooled leaves none printed: the copies before it are
+// withdrawn and the error says so.
+SpooledJob SpoolCopies(std::int32_t copies, const TPrintData& data);
+
+// Waits until the printer has every copy. A queue that stops, or makes no
+// progress for the stall bound, withdraws the copies still queued and raises
+// NotDeliveredError; so does `stop`.
+void AwaitDelivery(SpooledJob& job, std::stop_token stop, const DeliveryTiming& timing = {});
+
+// Follows jobs that must not be withdrawn, because nobody could send them
+// again, on a thread of its own: a job the printer does not take within the
+// stall bound is reported once through `report` (the warning line, system
+// code page) and stays queued.
+class DeliveryWatch {
+ public:
+  explicit DeliveryWatch(std::function<void(const std::string&)> report, DeliveryTiming timing = {});
+  ~DeliveryWatch();
+  DeliveryWatch(const DeliveryWatch&) = delete;
+  DeliveryWatch& operator=(const DeliveryWatch&) = delete;
+
+  void Follow(SpooledJob job);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace pavix

@@ -50,6 +50,7 @@ TLocalPrinter::TLocalPrinter(TLogCallback logCallback, platform::IUiDispatcher& 
 }
 
 TLocalPrinter::~TLocalPrinter() {
+  StopServing();
   StopServingLog([this] { HttpServer->SetActive(false); });
   HttpServer.reset();
   TerminateAndWait();
@@ -61,11 +62,26 @@ void TLocalPrinter::Execute() {
 
 void TLocalPrinter::StartChannel() {
   if (HttpServer->Active()) StopChannel();
+  {
+    std::lock_guard lock(servingMutex_);
+    serving_ = std::stop_source();
+  }
   HttpServer->SetActive(true);
 }
 
 void TLocalPrinter::StopChannel() {
+  StopServing();
   StopServingLog([this] { HttpServer->SetActive(false); });
+}
+
+std::stop_token TLocalPrinter::ServingToken() {
+  std::lock_guard lock(servingMutex_);
+  return serving_.get_token();
+}
+
+void TLocalPrinter::StopServing() {
+  std::lock_guard lock(servingMutex_);
+  serving_.request_stop();
 }
 
 void TLocalPrinter::HandleRequest(net::HTTPContext&, net::HTTPRequestInfo& request, net::HTTPResponseInfo& response) {
@@ -84,7 +100,7 @@ void TLocalPrinter::HandleRequest(net::HTTPContext&, net::HTTPRequestInfo& reque
     const TJSONlist* job = JsonCast<TJSONlist>(tree.get());
     if (model == 1) {
       if (job == nullptr) throw NotJsonError();
-      PrintJob(copies, *job);
+      PrintJob(copies, *job, ServingToken());
     }
     Log(texts::System(texts::kLocalJobSent));
     response.ContentEncoding = "utf-8";
@@ -94,6 +110,11 @@ void TLocalPrinter::HandleRequest(net::HTTPContext&, net::HTTPRequestInfo& reque
     response.ContentEncoding = "utf-8";
     response.SetContentType("application/json");
     response.ContentText = LocalPrintFailureText(error.what());
+    try {
+      Log(texts::System(texts::kLocalPrintFailedPrefix) + error.what());
+    } catch (const std::exception&) {
+      // The window is gone; the reply still tells the phone.
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <stop_token>
 #include <string>
 
 #include "HTTPServer.h"
@@ -21,7 +23,8 @@ class TLocalPrinter : public TPrinterbase {
   // (Re)starts listening; raises the bind error when the port is taken.
   void StartChannel() override;
   // Stops listening and waits for the connections, serving the UI queue
-  // meanwhile so that a request waiting in Log can finish.
+  // meanwhile so that a request waiting in Log can finish; a request waiting
+  // for its printer gives up, and its job is withdrawn.
   void StopChannel() override;
 
   // One request, on its connection's thread.
@@ -34,7 +37,13 @@ class TLocalPrinter : public TPrinterbase {
   void Execute() override;
 
  private:
+  std::stop_token ServingToken();
+  void StopServing();
+
   std::unique_ptr<net::THTTPServer> HttpServer;
+  // Stopped with the channel: ends the requests' waits for their printer.
+  std::mutex servingMutex_;
+  std::stop_source serving_;
 };
 
 // The reply texts, UTF-8, compact JSON; the failure message is escaped as

@@ -62,7 +62,8 @@ TRuzadOridova::TRuzadOridova(TLogCallback logCallback, platform::IUiDispatcher& 
     : TPrinterbase(std::move(logCallback), ui),
       timing_(timing),
       esn_(GetMachineEsn()),
-      WsClient(std::make_unique<net::TWebSocketClient>(ui)) {
+      WsClient(std::make_unique<net::TWebSocketClient>(ui)),
+      deliveries_(std::make_unique<DeliveryWatch>([this](const std::string& line) { Log(line); })) {
   WsClient->Host = CloudHost();
   WsClient->Port = CloudPort();
   WsClient->ConnectTimeout = timing_.ConnectTimeout;
@@ -89,7 +90,10 @@ TRuzadOridova::~TRuzadOridova() {
   Terminate();
   WakeLoop();
   // The loop may be waiting for the UI thread to make a retry.
-  StopServingLog([this] { TerminateAndWait(); });
+  StopServingLog([this] {
+    TerminateAndWait();
+    deliveries_.reset();  // its thread may be waiting in Log
+  });
   WsClient.reset();
 }
 
@@ -232,13 +236,21 @@ void TRuzadOridova::HandleMessage(net::TWebSocketConnection*, const std::string&
       const std::unique_ptr<TJSONbase> job = TJSON::JsonFromText(platform::Utf16ToUtf8(data->AsVariant().ToText()), true);
       const TJSONlist* list = JsonCast<TJSONlist>(job.get());
       if (list == nullptr) throw Exception("The print job is not JSON text");
-      PrintJob(IntegerOf(object->FieldByName("MN")), *list);
+      PrintCloudJob(IntegerOf(object->FieldByName("MN")), *list);
     }
     Log(texts::System(texts::kCloudJobSent));
   } catch (const std::exception& error) {
     // Nothing was printed; later messages are handled as usual.
     Log(texts::System(texts::kCloudErrorPrefix) + error.what());
   }
+}
+
+void TRuzadOridova::PrintCloudJob(std::int32_t copies, const TJSONlist& job) {
+  const TPrintData data = DecodePrintJob(job);
+  if (copies <= 0) return;
+  // The printer may take it long after this handler returns: the window and
+  // the cloud's events must not wait for that.
+  deliveries_->Follow(SpoolCopies(copies, data));
 }
 
 }  // namespace pavix

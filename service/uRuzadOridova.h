@@ -9,6 +9,7 @@
 #include <string>
 
 #include "IPrinter.h"
+#include "PrintDelivery.h"
 #include "WebSocketClient.h"
 
 // The cloud print channel: the PC holds a WebSocket connection to the cloud
@@ -66,10 +67,14 @@ class TRuzadOridova : public TPrinterbase {
   void CancelRetry();
   void RetryNow();
   void WakeLoop();
+  // Spools a decoded job and leaves it queued: nobody could send it again.
+  void PrintCloudJob(std::int32_t copies, const TJSONlist& job);
 
   const Timing timing_;
   const std::string esn_;
   std::unique_ptr<net::TWebSocketClient> WsClient;
+  // Says in the log when the printer does not take a job it was given.
+  std::unique_ptr<DeliveryWatch> deliveries_;
 
   // UI thread only.
   std::chrono::milliseconds nextDelay_{0};

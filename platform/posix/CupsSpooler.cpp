@@ -95,6 +95,14 @@ DocumentStatus::Problem ProblemOf(ipp_t* printer) {
   return problem;
 }
 
+bool HasReason(ipp_t* printer, std::string_view wanted) {
+  ipp_attribute_t* reasons = ippFindAttribute(printer, "printer-state-reasons", IPP_TAG_KEYWORD);
+  for (int i = 0; reasons != nullptr && i < ippGetCount(reasons); ++i) {
+    if (wanted == ippGetString(reasons, i, nullptr)) return true;
+  }
+  return false;
+}
+
 // A raw job that CUPS has taken whole. It is asked after over the calling
 // thread's own connection to the scheduler, which libcups keeps open, so that
 // many jobs followed at once hold no connection each.
@@ -152,7 +160,13 @@ class CupsSpooledDocument final : public ISpooledDocument {
       default:
         // Pending or being sent: a stopped queue or a printer that reports
         // itself offline, without paper or broken will not take it.
-        if (status.problem != DocumentStatus::Problem::None) status.state = DocumentStatus::State::Stopped;
+        if (status.problem != DocumentStatus::Problem::None) {
+          status.state = DocumentStatus::State::Stopped;
+        } else if (printerAnswer != nullptr && HasReason(printerAnswer, "connecting-to-device")) {
+          // Still waiting: a printer being dialled may answer yet. If it
+          // never does, this is why.
+          status.problem = DocumentStatus::Problem::Offline;
+        }
         break;
     }
     return status;

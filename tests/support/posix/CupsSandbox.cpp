@@ -83,6 +83,14 @@ bool CupsSandbox::AddRawQueue(const std::string& name, const std::string& device
   return Admin({"-p", name, "-E", "-v", deviceUri, "-m", "raw"});
 }
 
+bool CupsSandbox::Disable(const std::string& printer) const {
+  return RunToSuccess({"/usr/sbin/cupsdisable", "-h", socket_, printer});
+}
+
+bool CupsSandbox::Enable(const std::string& printer) const {
+  return RunToSuccess({"/usr/sbin/cupsenable", "-h", socket_, printer});
+}
+
 int CupsSandbox::ActiveJobs(const std::string& printer) const {
   cups_job_t* jobs = nullptr;
   const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
@@ -90,24 +98,39 @@ int CupsSandbox::ActiveJobs(const std::string& printer) const {
   return count;
 }
 
-SocketPrinter::SocketPrinter(std::filesystem::path jobFolder) : jobFolder_(std::move(jobFolder)) {
+SocketPrinter::SocketPrinter(std::filesystem::path jobFolder) : jobFolder_(std::move(jobFolder)) { Listen(); }
+
+SocketPrinter::~SocketPrinter() { SwitchOff(); }
+
+void SocketPrinter::Listen() {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int reuse = 1;
+  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port_));
   socklen_t length = sizeof address;
   if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 16) != 0 ||
       ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(listener_);
+    listener_ = -1;
     throw std::runtime_error("the socket printer cannot listen");
   }
   port_ = ntohs(address.sin_port);
   server_ = std::jthread([this](std::stop_token stop) { Serve(stop); });
 }
 
-SocketPrinter::~SocketPrinter() {
+void SocketPrinter::SwitchOff() {
+  if (listener_ < 0) return;
   server_.request_stop();
   server_.join();
   ::close(listener_);
+  listener_ = -1;
+}
+
+void SocketPrinter::SwitchOn() {
+  if (listener_ < 0) Listen();
 }
 
 void SocketPrinter::Serve(std::stop_token stop) {

@@ -28,6 +28,9 @@ class CupsSandbox {
   // Runs lpadmin against this scheduler; true when it succeeded.
   bool Admin(const std::vector<std::string>& arguments) const;
   bool AddRawQueue(const std::string& name, const std::string& deviceUri) const;
+  // Stops and restarts a queue as cupsdisable and cupsenable do.
+  bool Disable(const std::string& printer) const;
+  bool Enable(const std::string& printer) const;
   // Jobs of `printer` that are pending, held or printing.
   int ActiveJobs(const std::string& printer) const;
 
@@ -49,6 +52,10 @@ class SocketPrinter {
   SocketPrinter& operator=(const SocketPrinter&) = delete;
 
   int Port() const { return port_; }
+  // A printer switched off refuses connections on its port; switched on
+  // again it takes them on the same port.
+  void SwitchOff();
+  void SwitchOn();
   std::string DeviceUri() const { return "socket://127.0.0.1:" + std::to_string(port_); }
   // The jobs received once there are `count` of them, or all there are when
   // `timeout` passes first.
@@ -56,6 +63,7 @@ class SocketPrinter {
 
  private:
   void Serve(std::stop_token stop);
+  void Listen();
 
   std::filesystem::path jobFolder_;
   int listener_ = -1;

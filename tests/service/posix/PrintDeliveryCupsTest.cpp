@@ -1,0 +1,127 @@
+// Delivery through a real scheduler: a private cupsd, a raw queue and a
+// socket printer on 127.0.0.1 that can be switched off and on.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "CodePage.h"
+#include "CupsSandbox.h"
+#include "JobBuilder.h"
+#include "PrintDelivery.h"
+#include "uCommon.h"
+#include "uLocalPrintCommand.h"
+
+namespace pavix {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+const Bytes kTicket{0x1B, 0x40, 0x0A};
+
+class PrintDeliveryCupsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(cups_.Running()) << "cupsd did not start";
+    ASSERT_TRUE(cups_.AddRawQueue("Receipt", printer_.DeviceUri()));
+    NameValueList settings;
+    settings.Add("PrinterName", "Receipt");
+    ASSERT_TRUE(WriteSettings(settings));
+  }
+
+  // The UTF-8 message of the job's failure, or "" when it printed.
+  static std::string Print(std::int32_t copies) {
+    try {
+      PrintJob(copies, *test::Job({{0x1B, 0x40}, {0x0A}}));
+      return "";
+    } catch (const PrintError& error) {
+      return platform::SystemToUtf8(error.what());
+    }
+  }
+
+  test::FreshSettingsStore store_;
+  test::SocketPrinter printer_;
+  test::CupsSandbox cups_;
+};
+
+TEST_F(PrintDeliveryCupsTest, AHealthyPrinterHasEveryCopyBeforeTheJobReturns) {
+  EXPECT_EQ(Print(2), "");
+  // The scheduler is done with both copies at once, and their bytes were
+  // sent: the socket printer's reader has them as soon as it looks.
+  EXPECT_EQ(cups_.ActiveJobs("Receipt"), 0);
+  EXPECT_EQ(printer_.WaitForJobs(2, 2s), (std::vector<Bytes>{kTicket, kTicket}));
+}
+
+TEST_F(PrintDeliveryCupsTest, APrinterSwitchedOffGetsNothingEvenWhenItComesBack) {
+  printer_.SwitchOff();
+  const auto start = Clock::now();
+  const std::string failure = Print(1);
+  EXPECT_LT(Clock::now() - start, 20s);
+  // The scheduler's socket back-end names no reason, only its own words.
+  EXPECT_TRUE(failure.starts_with("打印机【Receipt】没有接收此单据（打印机长时间无响应：")) << failure;
+  EXPECT_TRUE(failure.ends_with("），已撤销，请检查打印机后重新发送")) << failure;
+  EXPECT_EQ(cups_.ActiveJobs("Receipt"), 0);
+  printer_.SwitchOn();
+  EXPECT_TRUE(printer_.WaitForJobs(1, 3s).empty());
+}
+
+TEST_F(PrintDeliveryCupsTest, ADisabledQueueFailsAtOnceAndKeepsNothing) {
+  ASSERT_TRUE(cups_.Disable("Receipt"));
+  const auto start = Clock::now();
+  const std::string failure = Print(2);
+  EXPECT_LT(Clock::now() - start, 5s);
+  EXPECT_TRUE(failure.starts_with("打印机【Receipt】没有接收此单据（打印队列已暂停")) << failure;
+  EXPECT_EQ(cups_.ActiveJobs("Receipt"), 0);
+  ASSERT_TRUE(cups_.Enable("Receipt"));
+  EXPECT_TRUE(printer_.WaitForJobs(1, 2s).empty());
+}
+
+TEST_F(PrintDeliveryCupsTest, ABurstOfJobsAllReachAHealthyPrinter) {
+  std::vector<std::future<std::string>> jobs;
+  for (int i = 0; i < 20; ++i) jobs.push_back(std::async(std::launch::async, [] { return Print(2); }));
+  for (auto& job : jobs) EXPECT_EQ(job.get(), "");
+  EXPECT_EQ(printer_.WaitForJobs(40, 10s).size(), 40u);
+}
+
+TEST_F(PrintDeliveryCupsTest, ACopyThatCannotBeSpooledLeavesNoCopyInTheQueue) {
+  // The second of three copies cannot be opened: the first, held, is withdrawn.
+  class FailSecondOpen final : public platform::ISpooler {
+   public:
+    std::unique_ptr<platform::IPrinterConnection> Open(const std::string& name, std::string& error) override {
+      if (++opens_ == 2) {
+        error = "out of paper";
+        return nullptr;
+      }
+      return platform::OperatingSystemSpooler().Open(name, error);
+    }
+    std::vector<std::string> InstalledPrinters() override { return {"Receipt"}; }
+    std::optional<std::string> DefaultPrinter() override { return std::nullopt; }
+
+   private:
+    int opens_ = 0;
+  } failing;
+  platform::ScopedSpoolerOverride use(failing);
+  EXPECT_EQ(Print(3), "Printer \"Receipt\" could not be opened: out of paper (copy 2 of 3)");
+  EXPECT_EQ(cups_.ActiveJobs("Receipt"), 0);
+  EXPECT_TRUE(printer_.WaitForJobs(1, 2s).empty());
+}
+
+TEST_F(PrintDeliveryCupsTest, AJobNobodyCanSendAgainStaysQueuedUntilThePrinterIsBack) {
+  std::promise<std::string> warned;
+  DeliveryTiming timing;
+  timing.StallBound = 3s;
+  DeliveryWatch watch([&warned](const std::string& line) { warned.set_value(platform::SystemToUtf8(line)); }, timing);
+  printer_.SwitchOff();
+  watch.Follow(SpoolCopies(1, TPrintData{{0x1B, 0x40}, {0x0A}}));
+  auto warning = warned.get_future();
+  ASSERT_EQ(warning.wait_for(20s), std::future_status::ready);
+  const std::string line = warning.get();
+  EXPECT_TRUE(line.starts_with("云打印：打印机【Receipt】暂未接收单据（打印机长时间无响应：")) << line;
+  EXPECT_EQ(cups_.ActiveJobs("Receipt"), 1);
+  printer_.SwitchOn();
+  EXPECT_EQ(printer_.WaitForJobs(1, 60s), (std::vector<Bytes>{kTicket}));
+}
+
+}  // namespace
+}  // namespace pavix

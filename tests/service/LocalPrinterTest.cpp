@@ -161,6 +161,17 @@ TEST_F(LocalPrinterTest, FailuresAnswerRetCodeMinusOneWithTheMessage) {
     EXPECT_NE(reply.find("\r\nContent-Encoding: utf-8\r\nContent-Type: application/json\r\n"), std::string::npos);
   }
   EXPECT_TRUE(spooler_.Documents().empty());
+  // The shop sees every failure in the window too, with its reason.
+  std::vector<std::string> expected;
+  for (const char* message : {"'abc' is not a valid integer value", "'x' is not a valid integer value",
+                              "Invalid class typecast", "Invalid class typecast", "Invalid class typecast",
+                              "Could not convert variant of type (Null) into type (Integer)",
+                              "Overflow while converting variant of type (Double) into type (Integer)",
+                              "The print job is not JSON text"}) {
+    expected.push_back(Line(texts::kLocalJobReceived));
+    expected.push_back(Line(texts::kLocalPrintFailedPrefix) + message);
+  }
+  EXPECT_EQ(lines_, expected);
   // Not JSON is no failure when nothing is to be printed.
   EXPECT_EQ(Exchange(Post("/?model=2", "not json")), kSuccessReply);
 }
@@ -189,6 +200,39 @@ TEST_F(LocalPrinterTest, APrinterThatFailsGivesRetCodeMinusOneAsValidJson) {
   EXPECT_EQ(platform::Utf16ToUtf8(message).rfind("\xE6\x89\x93\xE5\x8D\xB0\xE5\xA4\xB1\xE8\xB4\xA5:Printer \"Kitchen \\ \"2\"\" could not be opened", 0), 0u)
       << platform::Utf16ToUtf8(message);
   EXPECT_TRUE(spooler_.Documents().empty());
+}
+
+TEST_F(LocalPrinterTest, AJobThePrinterDoesNotTakeIsWithdrawnAndAnsweredAsFailed) {
+  spooler_.FollowDocuments();
+  spooler_.SetPrinter(RecordingSpooler::Printer::Stopped, platform::DocumentStatus::Problem::Offline);
+  const std::string message = "打印机【Receipt】没有接收此单据（打印机离线：stopped by the test），已撤销，请检查打印机后重新发送";
+  EXPECT_EQ(BodyOf(Exchange(Post("/?mn=2", "[[27,64]]"))), "{\"RetCode\":-1,\"RetMessage\":\"打印失败:" + message + "\"}");
+  EXPECT_EQ(lines_, (std::vector<std::string>{Line(texts::kLocalJobReceived),
+                                              Line(texts::kLocalPrintFailedPrefix) + texts::System(message)}));
+  const auto documents = spooler_.Documents();
+  ASSERT_EQ(documents.size(), 2u);
+  EXPECT_TRUE(documents[0].withdrawn && documents[1].withdrawn);
+}
+
+TEST_F(LocalPrinterTest, StoppingEndsAWaitForThePrinterAndWithdrawsTheJob) {
+  spooler_.FollowDocuments();
+  spooler_.SetPrinter(RecordingSpooler::Printer::Silent);
+  std::string reply;
+  std::atomic<bool> answered{false};
+  std::thread client([&] {
+    reply = test::Exchange(channel_->ListeningPort(), Post("/", "[[27,64]]"));
+    answered = true;
+  });
+  // Spooled, now waiting for the printer (the "received" line was served on the way).
+  while (spooler_.Documents().empty()) {
+    ui_.ProcessPending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  channel_->StopChannel();
+  ui_.ServeUntil([&] { return answered.load(); });
+  client.join();
+  EXPECT_NE(BodyOf(reply).find("打印服务已停止"), std::string::npos) << reply;
+  EXPECT_TRUE(spooler_.Documents().at(0).withdrawn);
 }
 
 TEST_F(LocalPrinterTest, RequestsWithoutABodyGetOnlyTheLogLineAndTheBareAnswer) {

@@ -64,7 +64,8 @@ class IPrinterConnection {
   // document then goes to the printer as soon as it ends.
   virtual bool HoldUntilReleased() { return false; }
   // After EndDocument: the document as the spooler holds it, to follow it
-  // to the printer; nullptr where the spooler cannot tell what becomes of it.
+  // to the printer; nullptr where the spooler cannot tell what becomes of it
+  // (a document held then goes to the printer by itself).
   virtual std::unique_ptr<ISpooledDocument> TakeSpooledDocument() { return nullptr; }
 };
 

@@ -64,7 +64,7 @@ std::unique_ptr<platform::ISpooledDocument> SendRawToPrinter(const TPrintData& d
   // on every way out of this function.
   auto connection = platform::CurrentSpooler().Open(printer, reason);
   if (!connection) Fail(printer, "could not be opened", reason);
-  const bool held = hold && connection->HoldUntilReleased();
+  if (hold) connection->HoldUntilReleased();
   if (!connection->StartDocument("pavix", "RAW")) {
     Fail(printer, "could not start a document", connection->LastErrorText());
   }
@@ -79,9 +79,7 @@ std::unique_ptr<platform::ISpooledDocument> SendRawToPrinter(const TPrintData& d
   }
   if (!connection->EndPage()) Fail(printer, "could not end the page", connection->LastErrorText());
   if (!connection->EndDocument()) Fail(printer, "could not end the document", connection->LastErrorText());
-  std::unique_ptr<platform::ISpooledDocument> document = connection->TakeSpooledDocument();
-  if (held && !document) Fail(printer, "held a document that cannot be released", "");
-  return document;
+  return connection->TakeSpooledDocument();
 }
 
 }  // namespace pavix

@@ -4,6 +4,9 @@
 #include <winspool.h>
 
 #include <limits>
+#include <utility>
+#include <string>
+#include <vector>
 
 #include "Spooler.h"
 #include "Win32ErrorText.h"
@@ -18,9 +21,117 @@ struct PrinterCloser {
 
 using UniquePrinter = std::unique_ptr<void, PrinterCloser>;
 
+UniquePrinter OpenByName(const std::string& printerName) {
+  std::string name = printerName;
+  HANDLE printer = nullptr;
+  if (::OpenPrinterA(name.data(), &printer, nullptr) == FALSE) return nullptr;
+  return UniquePrinter(printer);
+}
+
+// A GetJob / GetPrinter answer of the given level; empty when it failed.
+template <class Query>
+std::vector<BYTE> Ask(Query query) {
+  std::vector<BYTE> buffer(512);
+  for (;;) {
+    DWORD needed = 0;
+    if (query(buffer.data(), static_cast<DWORD>(buffer.size()), &needed)) return buffer;
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buffer.size()) return {};
+    buffer.resize(needed);
+  }
+}
+
+using Problem = DocumentStatus::Problem;
+
+// The most telling problem among a job's or a printer's status bits.
+Problem JobProblem(DWORD status) {
+  if (status & JOB_STATUS_OFFLINE) return Problem::Offline;
+  if (status & JOB_STATUS_PAPEROUT) return Problem::OutOfPaper;
+  if (status & (JOB_STATUS_ERROR | JOB_STATUS_BLOCKED_DEVQ | JOB_STATUS_USER_INTERVENTION)) return Problem::Error;
+  if (status & JOB_STATUS_PAUSED) return Problem::Paused;
+  return Problem::None;
+}
+
+Problem PrinterProblem(const PRINTER_INFO_2A& printer) {
+  // For USB printers the "use printer offline" flag is often the only sign.
+  if ((printer.Attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE) || (printer.Status & PRINTER_STATUS_OFFLINE) ||
+      (printer.Status & PRINTER_STATUS_NOT_AVAILABLE) || (printer.Status & PRINTER_STATUS_SERVER_UNKNOWN)) {
+    return Problem::Offline;
+  }
+  if (printer.Status & (PRINTER_STATUS_PAPER_OUT | PRINTER_STATUS_PAPER_PROBLEM)) return Problem::OutOfPaper;
+  if (printer.Status & (PRINTER_STATUS_ERROR | PRINTER_STATUS_PAPER_JAM | PRINTER_STATUS_DOOR_OPEN |
+                        PRINTER_STATUS_USER_INTERVENTION | PRINTER_STATUS_NO_TONER)) {
+    return Problem::Error;
+  }
+  if (printer.Status & PRINTER_STATUS_PAUSED) return Problem::Paused;
+  return Problem::None;
+}
+
+// A document the spooler took, followed by its job id over a handle of its
+// own: the handle that wrote it is closed as a finished document's should be.
+class WinspoolSpooledDocument final : public ISpooledDocument {
+ public:
+  WinspoolSpooledDocument(UniquePrinter printer, DWORD jobId, bool held)
+      : printer_(std::move(printer)), jobId_(jobId), held_(held) {}
+
+  DocumentStatus Status() override {
+    DocumentStatus status;
+    const std::vector<BYTE> jobAnswer = Ask([this](BYTE* buffer, DWORD size, DWORD* needed) {
+      return ::GetJobA(printer_.get(), jobId_, 2, buffer, size, needed);
+    });
+    if (jobAnswer.empty()) {
+      // A job that left the queue was handed to the printer (or the spooler
+      // that had it is gone, which nothing here can mend).
+      if (::GetLastError() == ERROR_INVALID_PARAMETER) status.state = DocumentStatus::State::Delivered;
+      return status;
+    }
+    const auto& job = *reinterpret_cast<const JOB_INFO_2A*>(jobAnswer.data());
+    if (job.Status & (JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE)) {
+      status.state = DocumentStatus::State::Delivered;
+      return status;
+    }
+    if (job.pStatus != nullptr) status.detail = job.pStatus;
+    DWORD queued = 0;
+    status.problem = JobProblem(job.Status & ~(held_ ? JOB_STATUS_PAUSED : 0));
+    if (job.Status & (JOB_STATUS_DELETING | JOB_STATUS_DELETED)) status.problem = Problem::Cancelled;
+    const std::vector<BYTE> printerAnswer = Ask([this](BYTE* buffer, DWORD size, DWORD* needed) {
+      return ::GetPrinterA(printer_.get(), 2, buffer, size, needed);
+    });
+    if (!printerAnswer.empty()) {
+      const auto& printer = *reinterpret_cast<const PRINTER_INFO_2A*>(printerAnswer.data());
+      queued = printer.cJobs;
+      if (status.problem == Problem::None) status.problem = PrinterProblem(printer);
+    }
+    status.progressMark = std::to_string(job.Status) + "/" + std::to_string(job.PagesPrinted) + "/" +
+                          std::to_string(job.Position) + "/" + std::to_string(queued);
+    if (status.problem != Problem::None) status.state = DocumentStatus::State::Stopped;
+    return status;
+  }
+
+  bool Release(std::string& errorText) override {
+    if (!held_) return true;
+    if (::SetJobA(printer_.get(), jobId_, 0, nullptr, JOB_CONTROL_RESUME) == FALSE) {
+      errorText = Win32ErrorText(::GetLastError());
+      return false;
+    }
+    held_ = false;
+    return true;
+  }
+
+  bool Withdraw(std::string& errorText) override {
+    if (::SetJobA(printer_.get(), jobId_, 0, nullptr, JOB_CONTROL_DELETE) != FALSE) return true;
+    errorText = Win32ErrorText(::GetLastError());
+    return false;
+  }
+
+ private:
+  UniquePrinter printer_;
+  DWORD jobId_;
+  bool held_;
+};
+
 class WinspoolConnection final : public IPrinterConnection {
  public:
-  explicit WinspoolConnection(UniquePrinter printer) : printer_(std::move(printer)) {}
+  WinspoolConnection(UniquePrinter printer, std::string name) : printer_(std::move(printer)), name_(std::move(name)) {}
 
   ~WinspoolConnection() override {
     // Without this the spooler would keep the half document, and could print it.
@@ -32,9 +143,30 @@ class WinspoolConnection final : public IPrinterConnection {
     std::string name = documentName;
     std::string type = dataType;
     DOC_INFO_1A info{name.data(), nullptr, type.data()};
-    if (::StartDocPrinterA(printer_.get(), 1, reinterpret_cast<BYTE*>(&info)) == 0) return Fail();
+    jobId_ = ::StartDocPrinterA(printer_.get(), 1, reinterpret_cast<BYTE*>(&info));
+    if (jobId_ == 0) return Fail();
     inDocument_ = true;
+    // Paused, the job waits in the queue once it is complete; a spooler
+    // that cannot pause it prints it as soon as it ends.
+    held_ = hold_ && ::SetJobA(printer_.get(), jobId_, 0, nullptr, JOB_CONTROL_PAUSE) != FALSE;
     return true;
+  }
+
+  bool HoldUntilReleased() override {
+    hold_ = true;
+    return true;
+  }
+
+  std::unique_ptr<ISpooledDocument> TakeSpooledDocument() override {
+    if (inDocument_ || jobId_ == 0) return nullptr;
+    UniquePrinter follower = OpenByName(name_);
+    // Without a handle of its own the job cannot be followed, nor released
+    // later: it goes to the printer now, as an unfollowed document does.
+    if (!follower) {
+      if (held_) ::SetJobA(printer_.get(), jobId_, 0, nullptr, JOB_CONTROL_RESUME);
+      return nullptr;
+    }
+    return std::make_unique<WinspoolSpooledDocument>(std::move(follower), std::exchange(jobId_, 0), held_);
   }
 
   bool StartPage() override { return ::StartPagePrinter(printer_.get()) != FALSE || Fail(); }
@@ -69,7 +201,11 @@ class WinspoolConnection final : public IPrinterConnection {
   }
 
   UniquePrinter printer_;
+  std::string name_;
+  DWORD jobId_ = 0;
   bool inDocument_ = false;
+  bool hold_ = false;
+  bool held_ = false;
   std::string lastError_;
 };
 
@@ -81,13 +217,12 @@ class WinspoolSpooler final : public ISpooler {
       errorText = Win32ErrorText(ERROR_INVALID_PRINTER_NAME);
       return nullptr;
     }
-    std::string name = printerName;
-    HANDLE printer = nullptr;
-    if (::OpenPrinterA(name.data(), &printer, nullptr) == FALSE) {
+    UniquePrinter printer = OpenByName(printerName);
+    if (!printer) {
       errorText = Win32ErrorText(::GetLastError());
       return nullptr;
     }
-    return std::make_unique<WinspoolConnection>(UniquePrinter(printer));
+    return std::make_unique<WinspoolConnection>(std::move(printer), printerName);
   }
 
   std::vector<std::string> InstalledPrinters() override {

@@ -496,7 +496,10 @@ void TWebSocketClient::HeartBeatLoop(const Connection& connection) {
         ping = true;
         nextProbe = now + idleProbe;
       } else {
-        nextProbe = std::max(now, heard) + idleProbe;
+        // Heard from lately: due once that is idleProbe old. Otherwise
+        // (handshake pending, ping out) look again a whole period later.
+        const auto due = heard + idleProbe;
+        nextProbe = due > now ? due : now + idleProbe;
       }
     }
     if (ping) {

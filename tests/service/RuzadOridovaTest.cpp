@@ -356,5 +356,51 @@ TEST_F(RuzadOridovaTest, JobsInBurstsPrintOnceEachInTheOrderTheyArrived) {
   EXPECT_EQ(outOfOrder, 0);
 }
 
+// A service that sends far faster than jobs print. Handling a job lets the
+// client hand over what waits for the UI thread, so the client's own limit
+// no longer bounds the backlog: the channel's does, with the same figures.
+// Whichever trips first, the link is dropped with one error line and dialled
+// again, and every job that got in prints once, in order.
+TEST_F(RuzadOridovaTest, AFloodOfJobsIsCutOffAtTheBacklogLimitAndTheLinkRedialled) {
+  constexpr int kJobs = 6000;  // the limit is 4096 messages
+  channel = MakeStarted<TRuzadOridova>(
+      [this](const std::string& line) {
+        log.push_back(line);
+        ui.ProcessPending();
+      },
+      ui, timing);
+  channel->Running = true;
+  channel->StartChannel();
+  auto peer = AcceptAndShake(server);
+  ASSERT_TRUE(peer);
+  std::string flood;
+  for (int job = 0; job < kJobs; ++job) {
+    flood += ServerFrame(0x1, R"({"Model":1,"Data":"[[)" + std::to_string(job / 256) + "," +
+                                  std::to_string(job % 256) + R"(]]","MN":1})");
+  }
+  std::unique_ptr<ScriptedPeer> next;
+  Serving([&] {
+    peer->Send(flood);
+    next = server.Accept(30s);
+  });
+  ASSERT_TRUE(next);
+  const std::string errorPrefix = Line(texts::kCloudErrorPrefix);
+  std::vector<std::string> errors;
+  for (const auto& line : log) {
+    if (line.rfind(errorPrefix, 0) == 0) errors.push_back(line);
+  }
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0] == errorPrefix + Line(texts::kCloudBacklogFull) ||
+              errors[0].rfind(errorPrefix + "Receive queue full", 0) == 0)
+      << errors[0];
+  const auto documents = spooler.Documents();
+  EXPECT_GE(documents.size(), 4096u);
+  for (std::size_t job = 0; job < documents.size(); ++job) {
+    const std::vector<std::vector<std::uint8_t>> expected{
+        {static_cast<std::uint8_t>(job / 256), static_cast<std::uint8_t>(job % 256)}};
+    ASSERT_EQ(documents[job].writes, expected) << "document " << job;
+  }
+}
+
 }  // namespace
 }  // namespace pavix

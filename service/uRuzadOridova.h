@@ -11,11 +11,12 @@
 
 #include "IPrinter.h"
 #include "WebSocketClient.h"
-#include "uJSON.h"
 
 // The cloud print channel: the PC holds a WebSocket connection to the cloud
 // print service, says who it is every 2 s and prints every job pushed to it.
 namespace pavix {
+
+class TJSONlist;
 
 class TRuzadOridova : public TPrinterbase {
  public:

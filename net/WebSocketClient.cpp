@@ -159,6 +159,8 @@ void TWebSocketClient::Connect() {
   connection->heartBeatEnabled_ = HeartBeat.Enabled;
   connection->heartBeatInterval_ = HeartBeat.Interval;
   connection->heartBeatTimeout_ = HeartBeat.Timeout;
+  connection->idleProbe_ = HeartBeat.IdleProbe;
+  connection->lastReceived_ = Clock::now().time_since_epoch().count();
   connection->answerTimeout_ = ConnectTimeout;
   connection->queueLimit_ = ReceiveQueueLimit;
   {
@@ -189,7 +191,8 @@ void TWebSocketClient::Connect() {
   // nothing would join them.
   std::lock_guard lock(mutex_);
   if (std::find(live_.begin(), live_.end(), connection) == live_.end()) return;
-  if (connection->heartBeatEnabled_ && connection->heartBeatInterval_.count() > 0) {
+  if (connection->heartBeatEnabled_ &&
+      (connection->heartBeatInterval_.count() > 0 || connection->idleProbe_.count() > 0)) {
     connection->heartBeat_ = std::thread([this, connection] { HeartBeatLoop(connection); });
   }
   connection->reader_ = std::thread([this, connection] { ReadLoop(connection); });
@@ -314,6 +317,7 @@ void TWebSocketClient::ReadLoop(const Connection& connection) {
       if (Claim(*connection)) Finish(connection, -1, [&] { PushDisconnect(connection); });
       return;
     }
+    connection->lastReceived_ = Clock::now().time_since_epoch().count();
     if (!HandleFrames(connection, std::string(buffer.data(), *received), reader)) return;
   }
 }
@@ -355,6 +359,7 @@ bool TWebSocketClient::ReadAnswer(const Connection& connection, std::string& res
   rest = answer.substr(end + 4);
   answer.resize(end);
   if (const auto error = CheckAnswer(SplitLines(answer), connection->key_)) return fail(*error);
+  connection->lastReceived_ = Clock::now().time_since_epoch().count();
   connection->handshakeComplete_ = true;
   PushWhileOpen(connection, [this, connection] {
     if (OnConnect) OnConnect(connection.get());
@@ -437,7 +442,13 @@ bool TWebSocketClient::HandleFrames(const Connection& connection, const std::str
 void TWebSocketClient::HeartBeatLoop(const Connection& connection) {
   const auto interval = connection->heartBeatInterval_;
   const auto timeout = connection->heartBeatTimeout_;
-  auto nextPing = Clock::now() + interval;
+  const auto idleProbe = connection->idleProbe_;
+  // Without a periodic ping the loop still wakes now and then; nothing is due.
+  constexpr std::chrono::hours kNothingDue{24};
+  const bool periodic = interval.count() > 0;
+  auto nextPing = Clock::now() + (periodic ? std::chrono::duration_cast<Clock::duration>(interval) : kNothingDue);
+  auto nextProbe = Clock::now() + (idleProbe.count() > 0 ? std::chrono::duration_cast<Clock::duration>(idleProbe)
+                                                         : std::chrono::duration_cast<Clock::duration>(kNothingDue));
   std::unique_lock lock(connection->heartBeatMutex_);
   while (!connection->heartBeatStop_) {
     std::optional<Clock::time_point> overdue;  // when the oldest unanswered ping times out
@@ -445,7 +456,8 @@ void TWebSocketClient::HeartBeatLoop(const Connection& connection) {
       std::lock_guard pings(connection->pingMutex_);
       if (!connection->pings_.empty()) overdue = connection->pings_.front().sent + timeout;
     }
-    const auto wakeAt = overdue ? std::min(nextPing, *overdue) : nextPing;
+    auto wakeAt = std::min(nextPing, nextProbe);
+    if (overdue) wakeAt = std::min(wakeAt, *overdue);
     connection->heartBeatWake_.wait_until(lock, wakeAt, [&] { return connection->heartBeatStop_; });
     if (connection->heartBeatStop_) return;
     const auto now = Clock::now();
@@ -466,11 +478,34 @@ void TWebSocketClient::HeartBeatLoop(const Connection& connection) {
         return;
       }
     }
+    bool ping = false;
     if (now >= nextPing) {
+      ping = periodic;
+      nextPing = now + (periodic ? std::chrono::duration_cast<Clock::duration>(interval) : kNothingDue);
+    }
+    if (idleProbe.count() > 0 && now >= nextProbe) {
+      const Clock::time_point heard{Clock::duration(connection->lastReceived_.load())};
+      bool outstanding = false;
+      {
+        std::lock_guard pings(connection->pingMutex_);
+        outstanding = !connection->pings_.empty();
+      }
+      // Before the handshake the answer's own time limit watches the server;
+      // a ping already out is watched by its time-out.
+      if (connection->HandshakeComplete() && !outstanding && now - heard >= idleProbe) {
+        ping = true;
+        nextProbe = now + idleProbe;
+      } else {
+        // Heard from lately: due once that is idleProbe old. Otherwise
+        // (handshake pending, ping out) look again a whole period later.
+        const auto due = heard + idleProbe;
+        nextProbe = due > now ? due : now + idleProbe;
+      }
+    }
+    if (ping) {
       lock.unlock();
       SendPing(connection);
       lock.lock();
-      nextPing = now + interval;
     }
   }
 }

@@ -60,10 +60,13 @@ class TWebSocketConnection {
   std::mutex pingMutex_;
   std::deque<Ping> pings_;  // outstanding, oldest first
   std::chrono::steady_clock::time_point lastPong_{};
+  // When the server was last heard from (any bytes), as a steady clock count.
+  std::atomic<std::chrono::steady_clock::rep> lastReceived_{0};
 
   bool heartBeatEnabled_ = false;
   std::chrono::milliseconds heartBeatInterval_{0};
   std::chrono::milliseconds heartBeatTimeout_{0};
+  std::chrono::milliseconds idleProbe_{0};
   std::chrono::milliseconds answerTimeout_{0};
   TWSQueueLimit queueLimit_;
   std::mutex heartBeatMutex_;
@@ -85,6 +88,10 @@ struct TWebSocketHeartBeat {
   // A ping without its pong after this long means a dead connection: it is
   // closed with "HeartBeat Timeout exceeded." to OnException. 0: never.
   std::chrono::milliseconds Timeout{0};
+  // After this long without a byte from the server, a ping asks whether it
+  // is still there, so that a flow dropped silently by the network is found
+  // within IdleProbe + Timeout instead of the next Interval. 0: never.
+  std::chrono::milliseconds IdleProbe{0};
 };
 
 class TWebSocketClient {

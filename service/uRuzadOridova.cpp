@@ -71,6 +71,7 @@ TRuzadOridova::TRuzadOridova(TLogCallback logCallback, platform::IUiDispatcher& 
   WsClient->HeartBeat.Enabled = true;
   WsClient->HeartBeat.Interval = timing_.PingInterval;
   WsClient->HeartBeat.Timeout = timing_.PongTimeout;
+  WsClient->HeartBeat.IdleProbe = timing_.SilenceProbe;
   WsClient->OnConnect = [this](net::TWebSocketConnection* connection) { HandleConnect(connection); };
   WsClient->OnDisconnect = [this](net::TWebSocketConnection* connection, std::uint16_t code) {
     HandleDisconnect(connection, code);
@@ -105,20 +106,31 @@ void TRuzadOridova::Execute() {
   auto nextKeepAlive = Clock::now() + timing_.KeepAlive;
   while (!Terminated()) {
     bool retry = false;
+    bool healthCheck = false;
     {
       std::unique_lock lock(loopMutex_);
-      const auto wakeAt = retryAt_ ? std::min(nextKeepAlive, *retryAt_) : nextKeepAlive;
+      auto wakeAt = nextKeepAlive;
+      if (retryAt_) wakeAt = std::min(wakeAt, *retryAt_);
+      if (healthyAt_) wakeAt = std::min(wakeAt, *healthyAt_);
       loopWake_.wait_until(lock, wakeAt, [&] { return wakeRequested_ || Terminated(); });
       wakeRequested_ = false;
       if (Terminated()) return;
-      if (retryAt_ && Clock::now() >= *retryAt_) {
+      const auto now = Clock::now();
+      if (retryAt_ && now >= *retryAt_) {
         retryAt_.reset();
         retry = true;
       }
+      if (healthyAt_ && now >= *healthyAt_) {
+        healthyAt_.reset();
+        healthCheck = true;
+      }
     }
-    if (retry) {
+    if (retry || healthCheck) {
       try {
-        Ui().RunAndWait([this] { RetryNow(); });
+        Ui().RunAndWait([this, retry, healthCheck] {
+          if (healthCheck) CheckHealthy();
+          if (retry) RetryNow();
+        });
       } catch (const platform::DispatcherClosedError&) {
         return;
       } catch (const std::exception&) {
@@ -142,14 +154,22 @@ void TRuzadOridova::Execute() {
 
 void TRuzadOridova::StartChannel() {
   CancelRetry();
-  // Failures from here on wait the first delay before the next attempt.
+  DisarmHealthyCheck();
+  // A fresh start: failures from here on wait the first delay before the
+  // next attempt, and the first of them is reported.
   nextDelay_ = timing_.RetryFirst;
+  openConnection_ = 0;
+  healthy_ = false;
+  outageLogged_ = false;
+  errorLogged_ = false;
   Connect();
   std::this_thread::sleep_for(timing_.StartPause);
 }
 
 void TRuzadOridova::StopChannel() {
   CancelRetry();
+  DisarmHealthyCheck();
+  openConnection_ = 0;
   WsClient->SetActive(false);
 }
 
@@ -189,6 +209,18 @@ void TRuzadOridova::CancelRetry() {
   retryAt_.reset();
 }
 
+void TRuzadOridova::ArmHealthyCheck() {
+  std::lock_guard lock(loopMutex_);
+  healthyAt_ = Clock::now() + timing_.HealthyAfter;
+  wakeRequested_ = true;
+  loopWake_.notify_all();
+}
+
+void TRuzadOridova::DisarmHealthyCheck() {
+  std::lock_guard lock(loopMutex_);
+  healthyAt_.reset();
+}
+
 void TRuzadOridova::WakeLoop() {
   {
     std::lock_guard lock(loopMutex_);
@@ -197,33 +229,111 @@ void TRuzadOridova::WakeLoop() {
   loopWake_.notify_all();
 }
 
+void TRuzadOridova::CheckHealthy() {
+  // The connection must still be the one that was opened, and still open.
+  if (!Running || openConnection_ == 0) return;
+  if (openConnection_ != WsClient->ConnectionId() || !WsClient->Active()) return;
+  MarkHealthy();
+}
+
+void TRuzadOridova::MarkHealthy() {
+  if (healthy_) return;
+  healthy_ = true;
+  DisarmHealthyCheck();
+  // A link that has been healthy is retried at once when it drops.
+  nextDelay_ = std::chrono::milliseconds(0);
+  if (outageLogged_) Log(texts::System(texts::kCloudLinkRestored));
+  outageLogged_ = false;
+  errorLogged_ = false;
+}
+
+void TRuzadOridova::LinkDown() {
+  openConnection_ = 0;
+  healthy_ = false;
+  DisarmHealthyCheck();
+  if (outageLogged_) return;
+  outageLogged_ = true;
+  Log(texts::System(texts::kCloudLinkLost));
+}
+
+void TRuzadOridova::LogLinkError(const std::string& error) {
+  // The first error of an outage says what went wrong; the same failure
+  // again on every later attempt would only bury the jobs' lines.
+  if (errorLogged_) return;
+  errorLogged_ = true;
+  outageLogged_ = true;
+  Log(texts::System(texts::kCloudErrorPrefix) + error);
+}
+
+void TRuzadOridova::DropLink(const std::string& error) {
+  const std::uint64_t id = WsClient->ConnectionId();
+  if (id == 0 || id == failedConnection_) return;
+  failedConnection_ = id;
+  LogLinkError(error);
+  LinkDown();
+  // The disconnection this causes is no longer the current connection's
+  // and starts nothing itself.
+  WsClient->SetActive(false);
+  if (Running) ScheduleRetry();
+}
+
 void TRuzadOridova::HandleConnect(net::TWebSocketConnection* connection) {
-  // A connection that worked is retried at once when it drops.
-  if (connection != nullptr && connection->Id() == WsClient->ConnectionId()) nextDelay_ = std::chrono::milliseconds(0);
+  if (connection == nullptr || connection->Id() != WsClient->ConnectionId()) return;
+  openConnection_ = connection->Id();
+  healthy_ = false;
+  ArmHealthyCheck();
 }
 
 void TRuzadOridova::HandleDisconnect(net::TWebSocketConnection* connection, std::uint16_t) {
-  if (Running && IsNewFailure(connection)) ScheduleRetry();
+  if (!Running || !IsNewFailure(connection)) return;
+  LinkDown();
+  ScheduleRetry();
 }
 
 void TRuzadOridova::HandleError(net::TWebSocketConnection* connection, const std::string& error) {
-  if (error != kStatusError) {
-    Log(texts::System(texts::kCloudErrorPrefix) + error);
-    Log(texts::System(texts::kCloudReconnecting));
-  }
-  if (Running && IsNewFailure(connection)) ScheduleRetry();
+  LogLinkError(error);
+  if (!Running || !IsNewFailure(connection)) return;
+  LinkDown();
+  ScheduleRetry();
 }
 
 void TRuzadOridova::HandleException(net::TWebSocketConnection* connection, const std::string& error) {
-  // A failed connect has no connection; a stale connection's report is old news.
+  // A failed connect has no connection; a stale connection's report is old
+  // news. The disconnection or the failed connect itself brings the retry.
   if (connection != nullptr && connection->Id() != WsClient->ConnectionId()) return;
   if (!Running) return;
-  Log(texts::System(texts::kCloudErrorPrefix) + error);
-  Log(texts::System(texts::kCloudReconnecting));
+  LogLinkError(error);
 }
 
-void TRuzadOridova::HandleMessage(net::TWebSocketConnection*, const std::string& text) {
+void TRuzadOridova::HandleMessage(net::TWebSocketConnection* connection, const std::string& text) {
   if (text == "o") return;
+  // A job proves the link works, as does time.
+  if (connection != nullptr && connection->Id() == openConnection_ && Running) MarkHealthy();
+  messages_.push_back(text);
+  messageBytes_ += text.size();
+  if (handlingMessages_) {
+    // Printing is behind: beyond what the client would hold for us, stop
+    // taking more until it catches up; what is here still prints.
+    const net::TWSQueueLimit& limit = WsClient->ReceiveQueueLimit;
+    if (messages_.size() > limit.Messages || messageBytes_ > limit.Bytes) {
+      DropLink(texts::System(texts::kCloudBacklogFull));
+    }
+    return;
+  }
+  handlingMessages_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{handlingMessages_};
+  while (!messages_.empty()) {
+    const std::string next = std::move(messages_.front());
+    messages_.pop_front();
+    messageBytes_ -= next.size();
+    HandleJob(next);
+  }
+}
+
+void TRuzadOridova::HandleJob(const std::string& text) {
   Log(texts::System(texts::kCloudJobReceived));
   try {
     const std::string message = platform::Utf16ToSystem(platform::Utf8ToUtf16(text));
@@ -240,8 +350,8 @@ void TRuzadOridova::HandleMessage(net::TWebSocketConnection*, const std::string&
     }
     Log(texts::System(texts::kCloudJobSent));
   } catch (const std::exception& error) {
-    // Nothing was printed; later messages are handled as usual.
-    Log(texts::System(texts::kCloudErrorPrefix) + error.what());
+    // Nothing more of this message prints; later messages are handled as usual.
+    Log(texts::System(texts::kCloudPrintFailedPrefix) + error.what());
   }
 }
 

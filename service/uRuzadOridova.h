@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,8 @@
 // print service, says who it is every 2 s and prints every job pushed to it.
 namespace pavix {
 
+class TJSONlist;
+
 class TRuzadOridova : public TPrinterbase {
  public:
   // Intervals; the defaults are the service's, tests shorten them.
@@ -28,8 +31,15 @@ class TRuzadOridova : public TPrinterbase {
     // The connect runs on the UI thread: it may not hold the window long.
     std::chrono::milliseconds ConnectTimeout{10000};
     std::chrono::milliseconds PingInterval{300000};
-    // A ping unanswered this long means the network dropped the connection.
+    // After this long without a frame from the service a ping asks whether
+    // it is still there; a ping unanswered for PongTimeout means the network
+    // dropped the connection. Together well under a minute.
+    std::chrono::milliseconds SilenceProbe{20000};
     std::chrono::milliseconds PongTimeout{30000};
+    // A connection up this long (or one that brought a job) is healthy: only
+    // then is the retry delay reset and the link reported back. A service
+    // that accepts and closes at once is thus retried with growing delays.
+    std::chrono::milliseconds HealthyAfter{30000};
     std::chrono::milliseconds StartPause{200};
   };
 
@@ -60,15 +70,27 @@ class TRuzadOridova : public TPrinterbase {
 
  private:
   void Connect();
+  // The one place a decoded cloud job goes to the printer: spooled and left
+  // queued, since nobody could send it again.
+  void PrintCloudJob(std::int32_t copies, const TJSONlist& job);
+  void HandleJob(const std::string& text);
+  // Link reports: one line when an outage begins, one when the link is
+  // healthy again, none for the attempts in between.
+  void LinkDown();
+  void LogLinkError(const std::string& error);
+  void CheckHealthy();
+  void MarkHealthy();
+  // Ends the current connection from this side and retries later.
+  void DropLink(const std::string& error);
   // The first report of a failure of the current connection; later reports
   // of it and reports of connections already replaced are not.
   bool IsNewFailure(net::TWebSocketConnection* connection);
   void ScheduleRetry();
   void CancelRetry();
+  void ArmHealthyCheck();
+  void DisarmHealthyCheck();
   void RetryNow();
   void WakeLoop();
-  // Spools a decoded job and leaves it queued: nobody could send it again.
-  void PrintCloudJob(std::int32_t copies, const TJSONlist& job);
 
   const Timing timing_;
   const std::string esn_;
@@ -79,12 +101,23 @@ class TRuzadOridova : public TPrinterbase {
   // UI thread only.
   std::chrono::milliseconds nextDelay_{0};
   std::uint64_t failedConnection_ = 0;
+  std::uint64_t openConnection_ = 0;  // handshake accepted, not yet failed
+  bool healthy_ = false;
+  bool outageLogged_ = false;  // since the link was last healthy
+  bool errorLogged_ = false;
+  // Messages are handled one after the other, in the order they came: the
+  // log pumps the UI queue, which may deliver the next message while one
+  // is being handled; that one only joins the queue.
+  std::deque<std::string> messages_;
+  std::size_t messageBytes_ = 0;
+  bool handlingMessages_ = false;
 
   // Shared with the channel's thread, which makes the retries.
   std::mutex loopMutex_;
   std::condition_variable loopWake_;
   bool wakeRequested_ = false;
   std::optional<std::chrono::steady_clock::time_point> retryAt_;
+  std::optional<std::chrono::steady_clock::time_point> healthyAt_;
 };
 
 }  // namespace pavix

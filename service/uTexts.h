@@ -52,6 +52,16 @@ inline constexpr std::string_view kCloudErrorPrefix = "云打印错误：";
 inline constexpr std::string_view kCloudReconnecting = "云打印:开始重连云端";
 inline constexpr std::string_view kCloudJobReceived = "云打印：收到云端指令";
 inline constexpr std::string_view kCloudJobSent = "云打印：已发送打印数据到打印机";
+// A cloud message that could not be handled: the prefix and the reason, as
+// the local endpoint's failure line.
+inline constexpr std::string_view kCloudPrintFailedPrefix = "云打印：打印失败:";
+// The link to the cloud: once when it is lost without an error to show
+// (an error is shown as the error line instead), once when it works again;
+// the retries between are silent.
+inline constexpr std::string_view kCloudLinkLost = "云打印：与云端的连接已断开，正在自动重连";
+inline constexpr std::string_view kCloudLinkRestored = "云打印：已重新连接云端";
+// Reason of dropping a link whose jobs arrive faster than they print.
+inline constexpr std::string_view kCloudBacklogFull = "待打印的云端指令过多，暂停接收";
 
 // Log lines of the service controller.
 inline constexpr std::string_view kConfigureFirst = "请先进行参数设置";

@@ -416,5 +416,30 @@ TEST_F(WebSocketClientTest, APongThatMatchesNoOutstandingPingIsAnError) {
   EXPECT_EQ(events, (std::vector<std::string>{"disconnect 0", "error Received Pong is different from Sent Ping"}));
 }
 
+// A server that keeps talking needs no probe; one that goes quiet is asked
+// with a ping long before the next regular one, and its silence ends the link.
+TEST_F(WebSocketClientTest, AQuietServerIsProbedWithAPingAndItsSilenceEndsTheConnection) {
+  client.HeartBeat.Enabled = true;
+  client.HeartBeat.Interval = 1h;
+  client.HeartBeat.IdleProbe = 300ms;
+  client.HeartBeat.Timeout = 400ms;
+  auto peer = Open();
+  ASSERT_TRUE(peer);
+  auto quietSince = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) {
+    peer->Send(ServerFrame(0x1, "tick"));
+    quietSince = std::chrono::steady_clock::now();
+    EXPECT_FALSE(peer->ReadFrame(100ms)) << "probed although the server talks";
+  }
+  const auto probe = peer->ReadFrame(2s);
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(probe->Opcode(), 0x9);
+  EXPECT_GE(std::chrono::steady_clock::now() - quietSince, 250ms);
+  ASSERT_TRUE(WaitForDisconnect());
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),
+            (std::vector<std::string>{"exception HeartBeat Timeout exceeded.", "disconnect 0"}));
+}
+
 }  // namespace
 }  // namespace pavix::net

@@ -222,6 +222,7 @@ TEST_F(LocalPrinterTest, StoppingEndsAWaitForThePrinterAndWithdrawsTheJob) {
   std::thread client([&] {
     reply = test::Exchange(channel_->ListeningPort(), Post("/", "[[27,64]]"));
     answered = true;
+    ui_.Post([] {});
   });
   // Spooled, now waiting for the printer (the "received" line was served on the way).
   while (spooler_.Documents().empty()) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EventLoopDispatcher.h"
@@ -43,10 +45,14 @@ class RuzadOridovaTest : public ::testing::Test {
     timing.RetryMax = 400ms;
     timing.ConnectTimeout = 2s;
     timing.PingInterval = 1h;
+    timing.SilenceProbe = 1h;  // the scripted peers say nothing unless told
+    timing.HealthyAfter = 1h;
     timing.StartPause = 0ms;
   }
 
-  ~RuzadOridovaTest() override {
+  ~RuzadOridovaTest() override { Stop(); }
+
+  void Stop() {
     if (channel) {
       channel->Running = false;
       channel->StopChannel();
@@ -55,6 +61,8 @@ class RuzadOridovaTest : public ::testing::Test {
   }
 
   void Start() {
+    Stop();
+    log.clear();
     channel = MakeStarted<TRuzadOridova>([this](const std::string& line) { log.push_back(line); }, ui, timing);
     channel->Running = true;
     channel->StartChannel();
@@ -128,7 +136,7 @@ TEST_F(RuzadOridovaTest, JobMessagesPrintAndLog) {
   ASSERT_TRUE(peer);
   const std::string received = Line(texts::kCloudJobReceived);
   const std::string sent = Line(texts::kCloudJobSent);
-  const std::string failed = Line(texts::kCloudErrorPrefix);
+  const std::string failed = Line(texts::kCloudPrintFailedPrefix);
   struct Case {
     std::string message;
     std::size_t documents;
@@ -158,55 +166,95 @@ TEST_F(RuzadOridovaTest, JobMessagesPrintAndLog) {
   EXPECT_EQ(documents[2].writes, (std::vector<std::vector<std::uint8_t>>{{65}}));
 }
 
-TEST_F(RuzadOridovaTest, ComesBackAfterTheServerDropsTheConnection) {
+TEST_F(RuzadOridovaTest, ALinkThatDropsLogsOneLineAndOneWhenItIsHealthyAgain) {
+  timing.HealthyAfter = 300ms;
   Start();
+  auto peer = AcceptAndShake(server);
+  ASSERT_TRUE(peer);
+  Serving([] { std::this_thread::sleep_for(500ms); });  // healthy, quietly
+  EXPECT_TRUE(log.empty());
+  const std::string lost = Line(texts::kCloudLinkLost);
+  const std::string back = Line(texts::kCloudLinkRestored);
   for (const bool reset : {false, true}) {
-    auto peer = AcceptAndShake(server);
-    ASSERT_TRUE(peer);
+    SCOPED_TRACE(reset ? "reset" : "close frame 1001");
+    log.clear();
     if (reset) {
       peer->Reset();
     } else {
       peer->Send(ServerFrame(0x8, std::string("\x03\xE9", 2)));  // 1001, going away
     }
+    // A link that had been healthy is dialled again at once.
+    const auto dropped = Clock::now();
+    peer = AcceptAndShake(server);
+    ASSERT_TRUE(peer);
+    EXPECT_LT(Clock::now() - dropped, 2s);
+    ASSERT_TRUE(WaitForLog(2));
+    EXPECT_EQ(log, (std::vector<std::string>{lost, back}));
   }
-  auto third = AcceptAndShake(server);
-  ASSERT_TRUE(third);
-  EXPECT_TRUE(log.empty());  // a drop is no error
 }
 
-TEST_F(RuzadOridovaTest, StartedWhileNothingListensItLogsAndConnectsOnceTheServerAppears) {
+TEST_F(RuzadOridovaTest, StartedWhileNothingListensItLogsOnceAndConnectsOnceTheServerAppears) {
+  timing.HealthyAfter = 200ms;
   auto absent = std::make_unique<ScriptedServer>();
   const std::uint16_t freePort = absent->Port();
   absent.reset();
   test::ScopedEnv movedPort("PAVIX_CLOUD_PORT", std::to_string(freePort));
   Start();
-  ASSERT_GE(log.size(), 2u);
+  // Several attempts fail meanwhile (100 ms, 200 ms, 400 ms ...), silently.
+  Serving([] { std::this_thread::sleep_for(800ms); });
+  ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].substr(0, Line(texts::kCloudErrorPrefix).size()), Line(texts::kCloudErrorPrefix));
-  EXPECT_EQ(log[1], Line(texts::kCloudReconnecting));
   ScriptedServer late(freePort);
   auto peer = AcceptAndShake(late);
   ASSERT_TRUE(peer);
+  ASSERT_TRUE(WaitForLog(2));
+  EXPECT_EQ(log[1], Line(texts::kCloudLinkRestored));
 }
 
-TEST_F(RuzadOridovaTest, RefusedHandshakesAreRetriedSilentlyWithGrowingDelays) {
-  Start();
-  std::vector<Clock::time_point> attempts;
-  for (int i = 0; i < 4; ++i) {
-    std::unique_ptr<ScriptedPeer> peer;
-    Serving([&] {
-      peer = server.Accept(10s);
-      if (!peer) return;
-      attempts.push_back(Clock::now());
-      peer->ReadRequest();
-      peer->Send("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
-    });
-    ASSERT_TRUE(peer);
+// A service that refuses the handshake, and one that accepts it, says "o"
+// and closes at once: neither counts as a working link, so the delays grow
+// and only the first failure is logged.
+TEST_F(RuzadOridovaTest, FailingPeersAreRetriedWithGrowingDelaysAndLoggedOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(ScriptedPeer&)> answer;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"refused",
+       [](ScriptedPeer& peer) {
+         peer.ReadRequest();
+         peer.Send("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+       },
+       Line(texts::kCloudErrorPrefix) + "Error Decoding Header: Switching Protocols"},
+      {"flapping",
+       [](ScriptedPeer& peer) {
+         peer.AcceptHandshake();
+         peer.Send(ServerFrame(0x1, "o"));
+       },
+       Line(texts::kCloudLinkLost)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    std::vector<Clock::time_point> attempts;
+    for (int i = 0; i < 4; ++i) {
+      std::unique_ptr<ScriptedPeer> peer;
+      Serving([&] {
+        peer = server.Accept(10s);
+        if (!peer) return;
+        attempts.push_back(Clock::now());
+        c.answer(*peer);
+      });
+      ASSERT_TRUE(peer);
+      peer.reset();  // the flapping one closes here
+    }
+    // 100 ms, 200 ms, 400 ms, less at most a fifth of jitter.
+    EXPECT_GE(attempts[1] - attempts[0], 80ms);
+    EXPECT_GE(attempts[2] - attempts[1], 160ms);
+    EXPECT_GE(attempts[3] - attempts[2], 320ms);
+    EXPECT_EQ(log, std::vector<std::string>{c.line});
   }
-  // 100 ms, 200 ms, 400 ms, less at most a fifth of jitter.
-  EXPECT_GE(attempts[1] - attempts[0], 80ms);
-  EXPECT_GE(attempts[2] - attempts[1], 160ms);
-  EXPECT_GE(attempts[3] - attempts[2], 320ms);
-  EXPECT_TRUE(log.empty());
 }
 
 TEST_F(RuzadOridovaTest, AServerThatStopsAnsweringPingsIsReplaced) {
@@ -217,9 +265,45 @@ TEST_F(RuzadOridovaTest, AServerThatStopsAnsweringPingsIsReplaced) {
   ASSERT_TRUE(silent);
   auto next = AcceptAndShake(server);
   ASSERT_TRUE(next);
+  EXPECT_EQ(log, std::vector<std::string>{Line(texts::kCloudErrorPrefix) + "HeartBeat Timeout exceeded."});
+}
+
+// A flow the network dropped without closing it: the service just goes
+// quiet. A probe finds that out long before the next regular ping; a service
+// that answers the probe keeps its link.
+TEST_F(RuzadOridovaTest, AQuietServerIsProbedAndRedialledUnlessItAnswers) {
+  timing.SilenceProbe = 300ms;
+  timing.PongTimeout = 300ms;
+  Start();
+  auto answering = AcceptAndShake(server);
+  ASSERT_TRUE(answering);
+  int probes = 0;
+  std::unique_ptr<ScriptedPeer> redial;
+  Serving([&] {
+    const auto until = Clock::now() + 1500ms;
+    while (Clock::now() < until) {
+      const auto frame = answering->ReadFrame(100ms);
+      if (frame && frame->Opcode() == 0x9) {
+        ++probes;
+        answering->Send(ServerFrame(0xA, frame->payload));
+      }
+    }
+    redial = server.Accept(100ms);
+  });
+  EXPECT_GE(probes, 2);
+  EXPECT_FALSE(redial);
+  EXPECT_TRUE(log.empty());
+
+  answering.reset();  // gone, and with it the link: now one that stays quiet
+  auto quiet = AcceptAndShake(server);
+  ASSERT_TRUE(quiet);
+  const auto quietSince = Clock::now();
+  auto next = AcceptAndShake(server);
+  ASSERT_TRUE(next);
+  EXPECT_LT(Clock::now() - quietSince, 3s);
   ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0], Line(texts::kCloudErrorPrefix) + "HeartBeat Timeout exceeded.");
-  EXPECT_EQ(log[1], Line(texts::kCloudReconnecting));
+  EXPECT_EQ(log[0], Line(texts::kCloudLinkLost));
+  EXPECT_EQ(log[1], Line(texts::kCloudErrorPrefix) + "HeartBeat Timeout exceeded.");
 }
 
 TEST_F(RuzadOridovaTest, AnErrorWhileStoppedIsLoggedButNotRetried) {
@@ -228,10 +312,94 @@ TEST_F(RuzadOridovaTest, AnErrorWhileStoppedIsLoggedButNotRetried) {
   ASSERT_TRUE(peer);
   channel->Running = false;
   channel->HandleError(nullptr, "Error writing message x.");
-  EXPECT_EQ(log, (std::vector<std::string>{Line(texts::kCloudErrorPrefix) + "Error writing message x.",
-                                           Line(texts::kCloudReconnecting)}));
   channel->HandleError(nullptr, "Error Decoding Header: Switching Protocols");
-  EXPECT_EQ(log.size(), 2u);
+  EXPECT_EQ(log, std::vector<std::string>{Line(texts::kCloudErrorPrefix) + "Error writing message x."});
+  std::unique_ptr<ScriptedPeer> again;
+  Serving([&] { again = server.Accept(500ms); });
+  EXPECT_FALSE(again);
+}
+
+// The main window's log pumps the UI queue while it shows a line, so a later
+// message can arrive while an earlier one is being handled.
+TEST_F(RuzadOridovaTest, JobsInBurstsPrintOnceEachInTheOrderTheyArrived) {
+  constexpr int kJobs = 2000;
+  channel = MakeStarted<TRuzadOridova>(
+      [this](const std::string& line) {
+        log.push_back(line);
+        ui.ProcessPending();
+      },
+      ui, timing);
+  channel->Running = true;
+  channel->StartChannel();
+  auto peer = AcceptAndShake(server);
+  ASSERT_TRUE(peer);
+  Serving([&] {
+    for (int job = 0; job < kJobs;) {
+      std::string burst;
+      for (int i = 0; i < 5; ++i, ++job) {
+        burst += ServerFrame(0x1, R"({"Model":1,"Data":"[[)" + std::to_string(job / 256) + "," +
+                                      std::to_string(job % 256) + R"(]]","MN":1})");
+      }
+      peer->Send(burst);
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  ASSERT_TRUE(test::ServeUntil(ui, [&] { return spooler.Documents().size() >= kJobs; }, 60s));
+  const auto documents = spooler.Documents();
+  ASSERT_EQ(documents.size(), static_cast<std::size_t>(kJobs));
+  int outOfOrder = 0;
+  for (int job = 0; job < kJobs; ++job) {
+    const std::vector<std::vector<std::uint8_t>> expected{
+        {static_cast<std::uint8_t>(job / 256), static_cast<std::uint8_t>(job % 256)}};
+    if (documents[job].writes != expected) ++outOfOrder;
+  }
+  EXPECT_EQ(outOfOrder, 0);
+}
+
+// A service that sends far faster than jobs print. Handling a job lets the
+// client hand over what waits for the UI thread, so the client's own limit
+// no longer bounds the backlog: the channel's does, with the same figures.
+// Whichever trips first, the link is dropped with one error line and dialled
+// again, and every job that got in prints once, in order.
+TEST_F(RuzadOridovaTest, AFloodOfJobsIsCutOffAtTheBacklogLimitAndTheLinkRedialled) {
+  constexpr int kJobs = 6000;  // the limit is 4096 messages
+  channel = MakeStarted<TRuzadOridova>(
+      [this](const std::string& line) {
+        log.push_back(line);
+        ui.ProcessPending();
+      },
+      ui, timing);
+  channel->Running = true;
+  channel->StartChannel();
+  auto peer = AcceptAndShake(server);
+  ASSERT_TRUE(peer);
+  std::string flood;
+  for (int job = 0; job < kJobs; ++job) {
+    flood += ServerFrame(0x1, R"({"Model":1,"Data":"[[)" + std::to_string(job / 256) + "," +
+                                  std::to_string(job % 256) + R"(]]","MN":1})");
+  }
+  std::unique_ptr<ScriptedPeer> next;
+  Serving([&] {
+    peer->Send(flood);
+    next = server.Accept(30s);
+  });
+  ASSERT_TRUE(next);
+  const std::string errorPrefix = Line(texts::kCloudErrorPrefix);
+  std::vector<std::string> errors;
+  for (const auto& line : log) {
+    if (line.rfind(errorPrefix, 0) == 0) errors.push_back(line);
+  }
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0] == errorPrefix + Line(texts::kCloudBacklogFull) ||
+              errors[0].rfind(errorPrefix + "Receive queue full", 0) == 0)
+      << errors[0];
+  const auto documents = spooler.Documents();
+  EXPECT_GE(documents.size(), 4096u);
+  for (std::size_t job = 0; job < documents.size(); ++job) {
+    const std::vector<std::vector<std::uint8_t>> expected{
+        {static_cast<std::uint8_t>(job / 256), static_cast<std::uint8_t>(job % 256)}};
+    ASSERT_EQ(documents[job].writes, expected) << "document " << job;
+  }
 }
 
 }  // namespace

@@ -66,8 +66,7 @@ Problem PrinterProblem(const PRINTER_INFO_2A& printer) {
   return Problem::None;
 }
 
-// A document the spooler took, followed by its job id over a handle of its
-// own: the handle that wrote it is closed as a finished document's should be.
+// A document the spooler took, followed by its job id.
 class WinspoolSpooledDocument final : public ISpooledDocument {
  public:
   WinspoolSpooledDocument(UniquePrinter printer, DWORD jobId, bool held)
@@ -78,10 +77,19 @@ class WinspoolSpooledDocument final : public ISpooledDocument {
     const std::vector<BYTE> jobAnswer = Ask([this](BYTE* buffer, DWORD size, DWORD* needed) {
       return ::GetJobA(printer_.get(), jobId_, 2, buffer, size, needed);
     });
+    const DWORD jobError = ::GetLastError();
+    const std::vector<BYTE> printerAnswer = Ask([this](BYTE* buffer, DWORD size, DWORD* needed) {
+      return ::GetPrinterA(printer_.get(), 2, buffer, size, needed);
+    });
     if (jobAnswer.empty()) {
-      // A job that left the queue was handed to the printer (or the spooler
-      // that had it is gone, which nothing here can mend).
-      if (::GetLastError() == ERROR_INVALID_PARAMETER) status.state = DocumentStatus::State::Delivered;
+      // The printer still answers but knows the job no more: it left the
+      // queue for the printer. (Windows says "invalid parameter"; Wine,
+      // which hands a document on as it ends, "invalid handle".)
+      if (!printerAnswer.empty()) {
+        status.state = DocumentStatus::State::Delivered;
+      } else {
+        status.detail = Win32ErrorText(jobError);
+      }
       return status;
     }
     const auto& job = *reinterpret_cast<const JOB_INFO_2A*>(jobAnswer.data());
@@ -90,12 +98,10 @@ class WinspoolSpooledDocument final : public ISpooledDocument {
       return status;
     }
     if (job.pStatus != nullptr) status.detail = job.pStatus;
-    DWORD queued = 0;
+    // Paused by us while its copies are spooled is no problem.
     status.problem = JobProblem(job.Status & ~(held_ ? JOB_STATUS_PAUSED : 0));
     if (job.Status & (JOB_STATUS_DELETING | JOB_STATUS_DELETED)) status.problem = Problem::Cancelled;
-    const std::vector<BYTE> printerAnswer = Ask([this](BYTE* buffer, DWORD size, DWORD* needed) {
-      return ::GetPrinterA(printer_.get(), 2, buffer, size, needed);
-    });
+    DWORD queued = 0;
     if (!printerAnswer.empty()) {
       const auto& printer = *reinterpret_cast<const PRINTER_INFO_2A*>(printerAnswer.data());
       queued = printer.cJobs;
@@ -109,8 +115,10 @@ class WinspoolSpooledDocument final : public ISpooledDocument {
 
   bool Release(std::string& errorText) override {
     if (!held_) return true;
-    if (::SetJobA(printer_.get(), jobId_, 0, nullptr, JOB_CONTROL_RESUME) == FALSE) {
-      errorText = Win32ErrorText(::GetLastError());
+    const DWORD error = ::SetJobA(printer_.get(), jobId_, 0, nullptr, JOB_CONTROL_RESUME) ? 0 : ::GetLastError();
+    // A spooler that only pretends to pause has passed the job on already.
+    if (error != 0 && Status().state != DocumentStatus::State::Delivered) {
+      errorText = Win32ErrorText(error);
       return false;
     }
     held_ = false;
@@ -131,7 +139,7 @@ class WinspoolSpooledDocument final : public ISpooledDocument {
 
 class WinspoolConnection final : public IPrinterConnection {
  public:
-  WinspoolConnection(UniquePrinter printer, std::string name) : printer_(std::move(printer)), name_(std::move(name)) {}
+  explicit WinspoolConnection(UniquePrinter printer) : printer_(std::move(printer)) {}
 
   ~WinspoolConnection() override {
     // Without this the spooler would keep the half document, and could print it.
@@ -157,16 +165,11 @@ class WinspoolConnection final : public IPrinterConnection {
     return true;
   }
 
+  // The handle goes with the document: some spoolers know a job only by
+  // the handle that made it.
   std::unique_ptr<ISpooledDocument> TakeSpooledDocument() override {
     if (inDocument_ || jobId_ == 0) return nullptr;
-    UniquePrinter follower = OpenByName(name_);
-    // Without a handle of its own the job cannot be followed, nor released
-    // later: it goes to the printer now, as an unfollowed document does.
-    if (!follower) {
-      if (held_) ::SetJobA(printer_.get(), jobId_, 0, nullptr, JOB_CONTROL_RESUME);
-      return nullptr;
-    }
-    return std::make_unique<WinspoolSpooledDocument>(std::move(follower), std::exchange(jobId_, 0), held_);
+    return std::make_unique<WinspoolSpooledDocument>(std::move(printer_), std::exchange(jobId_, 0), held_);
   }
 
   bool StartPage() override { return ::StartPagePrinter(printer_.get()) != FALSE || Fail(); }
@@ -201,7 +204,6 @@ class WinspoolConnection final : public IPrinterConnection {
   }
 
   UniquePrinter printer_;
-  std::string name_;
   DWORD jobId_ = 0;
   bool inDocument_ = false;
   bool hold_ = false;
@@ -222,7 +224,7 @@ class WinspoolSpooler final : public ISpooler {
       errorText = Win32ErrorText(::GetLastError());
       return nullptr;
     }
-    return std::make_unique<WinspoolConnection>(std::move(printer), printerName);
+    return std::make_unique<WinspoolConnection>(std::move(printer));
   }
 
   std::vector<std::string> InstalledPrinters() override {

@@ -8,6 +8,7 @@
 #include "../JobBuilder.h"
 #include "TestSupport.h"
 #include "uCommon.h"
+#include "Spooler.h"
 #include "uLocalPrintCommand.h"
 
 namespace pavix {
@@ -55,6 +56,20 @@ TEST(PrintJobThroughWineAndCups, EveryCopyReachesThePrinterUnchanged) {
   const std::vector<unsigned char> expected{0x1B, 0x40, 0x0A};
   EXPECT_EQ(std::vector(filed.begin() + static_cast<std::ptrdiff_t>(std::min(before, filed.size())), filed.end()),
             std::vector(3, expected));
+}
+
+// Wine's spooler passes a raw document on to CUPS as it ends and forgets it
+// (GetJob then answers "invalid handle", SetJob's pause does nothing): a
+// copy counts as delivered once CUPS has it, and copies cannot be held.
+TEST(PrintJobThroughWineAndCups, ADocumentCountsAsDeliveredOnceWineHasPassedItOn) {
+  const std::optional<std::string> queue = test::GetEnv("PAVIX_TEST_CUPS_QUEUE");
+  if (!queue) GTEST_SKIP() << "not run beside a CUPS scheduler (pavix_cups_relay)";
+  auto document = SendRawToPrinter(TPrintData{{0x1B, 0x40}}, *queue, true);
+  ASSERT_NE(document, nullptr);
+  std::string error;
+  EXPECT_TRUE(document->Release(error)) << error;
+  EXPECT_EQ(document->Status().state, platform::DocumentStatus::State::Delivered);
+  EXPECT_FALSE(document->Withdraw(error));  // too late: it is on its way
 }
 
 }  // namespace

@@ -88,6 +88,12 @@ damaged() {  # name, file, expected message (a grep -E pattern), line of the log
   export PAVIX_SETTINGS_FILE=$file
   run settings LocalPort=9999 >"$scratch/save.out" 2>&1
   check "  ... a change is refused with status 1" test $? -eq 1
+  for pairing in "" "--png $scratch/pairing.png"; do
+    # shellcheck disable=SC2086  # the option and its file are two words
+    run pairing $pairing >/dev/null 2>"$scratch/pairing.err"
+    check "  ... pairing $pairing ends with status 1 saying the same" \
+      test $? -eq 1 -a "$(cat "$scratch/pairing.err")" = "$(cat "$scratch/run.err")"
+  done
   if [[ -d "$file" ]]; then
     check "  ... the folder is left as it was" test -z "$(ls -A "$file")"
   else

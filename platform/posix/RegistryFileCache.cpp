@@ -65,7 +65,7 @@ int ReadWithStamp(const std::string& path, std::string& text, struct stat& stamp
   if (file.get() < 0) return Missing(errno) ? 0 : errno;
   if (::fstat(file.get(), &stamp) != 0) return errno;
   if (S_ISREG(stamp.st_mode)) text.reserve(static_cast<std::size_t>(stamp.st_size));
-  char buffer[65536];
+  char buffer[16384];  // small: print jobs read the settings on small-stack threads
   for (;;) {
     const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
     if (got == 0) return 0;

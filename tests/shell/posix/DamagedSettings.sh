@@ -186,6 +186,28 @@ echo "     (settings read $(stat -c %s "$bad") bytes in $elapsed_ms ms, start an
 check "  ... in well under a second (generous bound for sanitizer builds: 5 s)" test "$elapsed_ms" -lt 5000
 check "  ... the server reads it and starts" headless_until "$bad" "  服务成功启动"
 
+# Saves killed at any moment: the file is always whole, and the next save
+# clears the temporary files they left.
+mkdir -p "$scratch/killed"
+cp "$good" "$scratch/killed/settings.reg"
+export PAVIX_SETTINGS_FILE="$scratch/killed/settings.reg"
+whole=0
+for ((round = 1; round <= 30; round++)); do
+  "$program" settings LocalPort=$((20000 + round)) >/dev/null 2>&1 &
+  saver=$!
+  sleep "0.0$((RANDOM % 10))"
+  kill -KILL "$saver" 2>/dev/null
+  wait "$saver" 2>/dev/null
+  "$program" settings >/dev/null 2>&1 && whole=$((whole + 1))
+done
+left=$(find "$scratch/killed" -name 'settings.reg.tmp-*' | wc -l)
+echo "     ($left temporary files left by 30 killed saves; one more is planted as a killed save leaves it)"
+echo "half a file" >"$scratch/killed/settings.reg.tmp-Ab12Cd"
+check "saves killed at any moment leave a whole file" test "$whole" -eq 30
+"$program" settings LocalPort="$port" >/dev/null 2>&1
+check "  ... and the next save removes what they left" \
+  test -z "$(find "$scratch/killed" -name 'settings.reg.tmp-*')" -a "$("$program" settings | grep -c .)" -eq 6
+
 # A place this user may read but not write, as the service user has it.
 mkdir -p "$scratch/readonly"
 cp "$good" "$scratch/readonly/settings.reg"

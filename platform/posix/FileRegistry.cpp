@@ -4,9 +4,11 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "AtomicFile.h"
 #include "CodePage.h"
+#include "NameValueList.h"
 #include "Registry.h"
 #include "RegistryFileCache.h"
 #include "RegistryFileFormat.h"
@@ -60,9 +62,25 @@ void RequireUsable(const RegistryFileState& state, const std::string& path) {
   throw RegistryUnreadableError(Utf8ToSystem(path), ReasonOf(state.fault), state.line);
 }
 
+// The program is a 32-bit one on Windows: on a 64-bit system the registry
+// keeps its key under WOW6432Node, and that is where an export taken there
+// has it. Such a key is the same key, as an import there would make it.
+const RegistryFileKey* FindKey(const RegistryFile& file, std::string_view keyPath) {
+  if (const RegistryFileKey* key = file.FindKey(keyPath)) return key;
+  constexpr std::string_view kSoftware = "HKEY_LOCAL_MACHINE\\SOFTWARE\\";
+  if (keyPath.size() <= kSoftware.size() || !SameTextIgnoringCase(keyPath.substr(0, kSoftware.size()), kSoftware)) {
+    return nullptr;
+  }
+  return file.FindKey(std::string(kSoftware) + "WOW6432Node\\" + std::string(keyPath.substr(kSoftware.size())));
+}
+
+RegistryFileKey* FindKey(RegistryFile& file, std::string_view keyPath) {
+  return const_cast<RegistryFileKey*>(FindKey(std::as_const(file), keyPath));
+}
+
 // Readers take the cache's copy.
 const RegistryFileKey* FindKey(const std::shared_ptr<const RegistryFileState>& state, std::string_view keyPath) {
-  return state ? state->file.FindKey(keyPath) : nullptr;
+  return state ? FindKey(state->file, keyPath) : nullptr;
 }
 
 // Writers read, change and replace the whole file under one lock, so two
@@ -114,7 +132,7 @@ class FileRegistryKey final : public IRegistryKey {
     if (!writable_) return false;
     file_.reset();
     return UpdateFile(filePath_, [&](RegistryFile& file) {
-      RegistryFileKey* key = file.FindKey(keyPath_);
+      RegistryFileKey* key = FindKey(file, keyPath_);
       if (key == nullptr) key = &file.keys.emplace_back(RegistryFileKey{keyPath_, {}});
       RegistryFile::SetString(*key, SystemToUtf8(valueName), SystemToUtf8(value.substr(0, value.find('\0'))));
       return true;
@@ -168,7 +186,7 @@ class FileRegistry final : public IRegistry {
 
   static bool AddKey(const std::string& filePath, const std::string& keyPath) {
     return UpdateFile(filePath, [&](RegistryFile& file) {
-      if (file.FindKey(keyPath) != nullptr) return false;  // another writer was first
+      if (FindKey(file, keyPath) != nullptr) return false;  // another writer was first
       file.keys.push_back(RegistryFileKey{keyPath, {}});
       return true;
     });

@@ -173,6 +173,22 @@ TEST_F(FileRegistryTest, ASaveRemovesWhatInterruptedSavesLeft) {
                                                            "settings.reg.lock", "settings.reg.tmp-kept-long"}));
 }
 
+// Exported on 64-bit Windows, the 32-bit program's key is under WOW6432Node:
+// it is the same key, read and written where it is.
+TEST_F(FileRegistryTest, AKeyExportedFromA64BitSystemIsTheSameKey) {
+  fs::create_directories(file_.parent_path());
+  const std::string exported =
+      "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\PavixRuzadOridova]\n"
+      "\"ESN\"=\"0F3C2A44-8B1D-4E5F-9A6B-7C8D9E0F1A2B\"\n";
+  test::WriteFileText(file_, exported);
+  auto key = Open();
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(key->Query("ESN")->text, "0F3C2A44-8B1D-4E5F-9A6B-7C8D9E0F1A2B");
+  EXPECT_EQ(test::ReadFileText(file_), exported);
+  ASSERT_TRUE(key->SetString("PrinterType", "1"));
+  EXPECT_EQ(test::ReadFileText(file_), exported + "\"PrinterType\"=\"1\"\n");
+}
+
 TEST_F(FileRegistryTest, AnUnwritableLocationCannotBeOpened) {
   fs::create_directories(dir_.Path() / "blocker");
   test::WriteFileText(dir_ / "blocker" / "file", "");

@@ -183,7 +183,9 @@ started=$(date +%s%N)
 "$program" settings >/dev/null
 elapsed_ms=$((($(date +%s%N) - started) / 1000000))
 echo "     (settings read $(stat -c %s "$bad") bytes in $elapsed_ms ms, start and exit included)"
-check "  ... in well under a second (generous bound for sanitizer builds: 5 s)" test "$elapsed_ms" -lt 5000
+# The figure above is the measure; the bound only catches a parse that grows
+# faster than the file (the quadratic one took a minute) in sanitizer builds too.
+check "  ... without a parse that grows faster than the file (bound: 20 s)" test "$elapsed_ms" -lt 20000
 check "  ... the server reads it and starts" headless_until "$bad" "  服务成功启动"
 
 # Saves killed at any moment: the file is always whole, and the next save

@@ -18,4 +18,9 @@ class ITerminationWatch {
 // thread leaves these signals to the watch.
 std::unique_ptr<ITerminationWatch> WatchTerminationRequests(std::function<void()> onRequest);
 
+// Whether a request has reached a watch in this process. Long work on the UI
+// thread (reading a huge settings file) asks it, since the request's own
+// reaction waits in the UI thread's queue behind that work.
+bool TerminationRequestArrived();
+
 }  // namespace pavix::platform

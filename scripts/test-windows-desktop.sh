@@ -203,7 +203,7 @@ check "关闭 closes the pairing dialog" probe wait-gone qrcode 10
 # --- The settings dialog: the save path through the Win32 views -------------
 probe click main FlatButton2 >/dev/null
 check "the settings dialog opens" probe wait config 30
-# Wine may have no default printer: then the dialog says so first.
+# Wine may have no default printer; the dialog opens with the stored values all the same.
 probe message 3 press >/dev/null
 state=$(probe state config | tr -d '\r')
 check "the settings dialog has its size and caption" has_line "$state" 'client=294x238 caption=参数设置'

@@ -22,6 +22,14 @@ class RegistryReadError : public Exception {
   using Exception::Exception;
 };
 
+// The settings cannot be read as they are stored (on POSIX: the settings
+// file is damaged or unreadable). The message names the file and the line
+// that is wrong; nothing was written. Raised by every function below.
+class SettingsFileError : public RegistryReadError {
+ public:
+  using RegistryReadError::RegistryReadError;
+};
+
 // The stored value of `name`, or `defaultValue` when it is absent or the key
 // cannot be opened. A stored empty string is returned as such.
 std::string ReadSetting(const std::string& name, const std::string& defaultValue);

@@ -69,6 +69,22 @@ inline constexpr std::string_view kPrinterNotFound = "没有找到打印机，�
 inline constexpr std::string_view kServiceStarted = "服务成功启动";
 inline constexpr std::string_view kServiceStopped = "服务已停止";
 
+// The settings file cannot be used as it stands; nothing was written to it.
+// A damaged file: the prefix, the file, the line and what is wrong there.
+inline constexpr std::string_view kSettingsFileDamaged = "设置文件有误，未作任何改动：";
+inline constexpr std::string_view kSettingsFileLineBefore = " 第 ";
+inline constexpr std::string_view kSettingsFileLineAfter = " 行：";
+inline constexpr std::string_view kSettingsFileNoHeader = "第一行应为 Windows Registry Editor Version 5.00";
+inline constexpr std::string_view kSettingsFileBadEncoding = "文字编码无效（应为 UTF-8 或带 BOM 的 UTF-16LE）";
+inline constexpr std::string_view kSettingsFileUnknownLine = "无法识别此行";
+inline constexpr std::string_view kSettingsFileUnclosedKey = "键名缺少 ]";
+inline constexpr std::string_view kSettingsFileUnclosedText = "引号没有结束";
+inline constexpr std::string_view kSettingsFileBadData = "值的数据无效或不完整";
+// A file that cannot be read at all: the prefix, the file, the system's reason.
+inline constexpr std::string_view kSettingsFileUnreadable = "设置文件无法读取：";
+// The program was asked to end while it read a long settings file.
+inline constexpr std::string_view kSettingsFileReadStopped = "收到停止请求，设置文件未读完：";
+
 // `text` (one of the constants above) in the system code page.
 std::string System(std::string_view text);
 

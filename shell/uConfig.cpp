@@ -83,8 +83,10 @@ void TfrmConfig::FillPrinterList() {
   printers_ = spooler.InstalledPrinters();
   View().SetPrinters(printers_);
   View().SetPrinterIndex(-1);
+  // Without a default nothing is chosen for the operator: a shop box often
+  // has one raw queue and no default, and the stored printer still follows.
   const std::optional<std::string> defaultPrinter = spooler.DefaultPrinter();
-  if (!defaultPrinter) throw Exception(Str(texts::kNoDefaultPrinter));
+  if (!defaultPrinter) return;
   for (std::size_t i = 0; i < printers_.size(); ++i) {
     if (platform::SameSystemTextIgnoringCase(printers_[i], *defaultPrinter)) {
       View().SetPrinterIndex(static_cast<int>(i));

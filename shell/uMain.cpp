@@ -52,7 +52,15 @@ void TfrmMain::FormShow() {
 }
 
 void TfrmMain::FlatButton1Click() {
-  const std::string printerType = ReadSetting("PrinterType", "");
+  std::string printerType;
+  try {
+    printerType = ReadSetting("PrinterType", "");
+  } catch (const SettingsFileError& error) {
+    // Said in the log like a missing setup, with the file and the line, so
+    // that whoever reads the log knows what to fix before starting again.
+    AddLog(error.what());
+    return;
+  }
   if (printerType.empty()) {
     AddLog(Str(texts::kConfigureFirst));
     return;

@@ -12,6 +12,9 @@ namespace pavix::platform {
 
 namespace {
 
+constexpr std::string_view kTemporarySuffix = ".tmp-";
+constexpr std::size_t kTemporaryTailLength = 6;  // what mkstemp puts for "XXXXXX"
+
 bool WriteAll(int fd, std::string_view content) {
   while (!content.empty()) {
     const ssize_t n = ::write(fd, content.data(), content.size());
@@ -35,7 +38,7 @@ bool SyncFolder(const std::string& folder) {
 bool WriteFileAtomically(const std::string& path, std::string_view content, unsigned mode) {
   std::string folder = std::filesystem::path(path).parent_path().string();
   if (folder.empty()) folder = ".";
-  std::string temp = path + ".tmp-XXXXXX";
+  std::string temp = path + std::string(kTemporarySuffix) + "XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
   const bool written = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
@@ -45,6 +48,21 @@ bool WriteFileAtomically(const std::string& path, std::string_view content, unsi
     return false;
   }
   return SyncFolder(folder);
+}
+
+void RemoveLeftTemporaryFiles(const std::string& path) {
+  const std::filesystem::path target(path);
+  const std::string prefix = target.filename().string() + std::string(kTemporarySuffix);
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() == prefix.size() + kTemporaryTailLength && name.starts_with(prefix)) {
+      std::error_code ignored;
+      std::filesystem::remove(it->path(), ignored);
+    }
+  }
 }
 
 FileLock::FileLock(const std::string& path) {

@@ -11,6 +11,11 @@ namespace pavix::platform {
 // old file left as it was.
 bool WriteFileAtomically(const std::string& path, std::string_view content, unsigned mode);
 
+// Removes the temporary files that interrupted WriteFileAtomically calls for
+// `path` left in its folder. Only for a caller that knows no such call is at
+// work (it holds the lock all writers of `path` take).
+void RemoveLeftTemporaryFiles(const std::string& path);
+
 // An exclusive advisory lock (flock) on `path`, created when missing; held
 // until destruction. Serialises writers across threads and processes.
 class FileLock {

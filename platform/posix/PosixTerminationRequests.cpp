@@ -15,6 +15,8 @@ namespace {
 // is destroyed.
 constexpr int kWakeSignal = SIGUSR2;
 
+std::atomic<bool> requestArrived{false};
+
 sigset_t WatchedSignals() {
   sigset_t set;
   sigemptyset(&set);
@@ -49,7 +51,9 @@ class SignalWatch final : public ITerminationWatch {
       int signal = 0;
       if (sigwait(&set, &signal) != 0) continue;
       if (stopping_) return;
-      if (signal != kWakeSignal) onRequest_();
+      if (signal == kWakeSignal) continue;
+      requestArrived = true;
+      onRequest_();
     }
   }
 
@@ -60,6 +64,8 @@ class SignalWatch final : public ITerminationWatch {
 };
 
 }  // namespace
+
+bool TerminationRequestArrived() { return requestArrived; }
 
 std::unique_ptr<ITerminationWatch> WatchTerminationRequests(std::function<void()> onRequest) {
   return std::make_unique<SignalWatch>(std::move(onRequest));

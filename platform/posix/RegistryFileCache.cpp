@@ -56,22 +56,34 @@ class Descriptor {
   int fd_;
 };
 
-// The file's text and the stamp of what was read; false when it exists and
-// cannot be read. A missing file gives no text and a zero stamp.
-bool ReadWithStamp(const std::string& path, std::string& text, struct stat& stamp) {
+// The file's text and the stamp of what was read; the errno when it exists
+// and cannot be read, else 0. A missing file gives no text and a zero stamp.
+int ReadWithStamp(const std::string& path, std::string& text, struct stat& stamp) {
   text.clear();
   stamp = {};
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return Missing(errno);
-  if (::fstat(file.get(), &stamp) != 0) return false;
-  char buffer[8192];
+  if (file.get() < 0) return Missing(errno) ? 0 : errno;
+  if (::fstat(file.get(), &stamp) != 0) return errno;
+  if (S_ISREG(stamp.st_mode)) text.reserve(static_cast<std::size_t>(stamp.st_size));
+  char buffer[16384];  // small: print jobs read the settings on small-stack threads
   for (;;) {
     const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got == 0) return true;
+    if (got == 0) return 0;
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
+    if (got < 0) return errno;
     text.append(buffer, static_cast<std::size_t>(got));
   }
+}
+
+std::shared_ptr<const RegistryFileState> Parse(const std::string& text, int readError, const StopRequest& stop) {
+  auto state = std::make_shared<RegistryFileState>();
+  state->readError = readError;
+  if (readError != 0) return state;
+  RegistryFileParse parse = ParseRegistryFile(text, stop);
+  state->file = std::move(parse.file);
+  state->fault = parse.fault;
+  state->line = parse.line;
+  return state;
 }
 
 }  // namespace
@@ -79,19 +91,26 @@ bool ReadWithStamp(const std::string& path, std::string& text, struct stat& stam
 PathState StatPath(const std::string& path) {
   PathState state;
   state.exists = ::stat(path.c_str(), &state.info) == 0;
-  state.missing = !state.exists && Missing(errno);
+  if (!state.exists) {
+    state.missing = Missing(errno);
+    if (!state.missing) state.error = errno;
+  }
   return state;
 }
 
-std::shared_ptr<const RegistryFile> ReadRegistryFile(const std::string& path) {
+std::shared_ptr<const RegistryFileState> ReadRegistryFile(const std::string& path, const StopRequest& stop) {
   std::string text;
   struct stat stamp;
-  if (!ReadWithStamp(path, text, stamp)) return nullptr;
-  return std::make_shared<const RegistryFile>(ParseRegistryFile(text));
+  const int error = ReadWithStamp(path, text, stamp);
+  return Parse(text, error, stop);
 }
 
-std::shared_ptr<const RegistryFile> RegistryFileCache::Load(const std::string& path, const PathState& now) {
-  if (!now.exists) return now.missing ? std::make_shared<const RegistryFile>() : nullptr;
+std::shared_ptr<const RegistryFileState> RegistryFileCache::Load(const std::string& path, const PathState& now) {
+  if (!now.exists) {
+    auto state = std::make_shared<RegistryFileState>();
+    state->readError = now.error;
+    return state;
+  }
   {
     std::lock_guard lock(mutex_);
     if (file_ && path_ == path && SameFile(stamp_, now.info)) return file_;
@@ -99,13 +118,14 @@ std::shared_ptr<const RegistryFile> RegistryFileCache::Load(const std::string& p
   const auto readAt = Clock::now();
   std::string text;
   struct stat stamp;
-  if (!ReadWithStamp(path, text, stamp)) return nullptr;
-  auto file = std::make_shared<const RegistryFile>(ParseRegistryFile(text));
+  const int error = ReadWithStamp(path, text, stamp);
+  auto state = Parse(text, error, stop_);
+  if (state->fault == RegistryFileFault::Stopped || error != 0) return state;
   std::lock_guard lock(mutex_);
   path_ = path;
   stamp_ = stamp;
-  file_ = SettledBefore(stamp, readAt) ? file : nullptr;
-  return file;
+  file_ = SettledBefore(stamp, readAt) ? state : nullptr;
+  return state;
 }
 
 bool WriteRightsCache::Writable(const std::string& folder, const std::string& file, const PathState& fileNow) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,13 +15,27 @@ namespace pavix::platform {
 struct PathState {
   bool exists = false;
   bool missing = false;  // neither it nor, perhaps, its folder is there
+  int error = 0;         // errno of a stat that failed for another reason
   struct stat info {};
 };
 PathState StatPath(const std::string& path);
 
-// The settings file as it is now: an empty hive when there is none, nullptr
-// when it exists and cannot be read. Read and parsed afresh.
-std::shared_ptr<const RegistryFile> ReadRegistryFile(const std::string& path);
+// What reading the settings file found: the hive it holds (empty when there
+// is no file), or why it cannot be used.
+struct RegistryFileState {
+  RegistryFile file;
+  RegistryFileFault fault = RegistryFileFault::None;
+  std::size_t line = 0;  // of the fault
+  int readError = 0;     // errno when the file is there and cannot be read
+
+  bool Usable() const { return fault == RegistryFileFault::None && readError == 0; }
+};
+
+// Asked now and then while a long file is parsed; true ends the parse.
+using StopRequest = std::function<bool()>;
+
+// The settings file as it is now, read and parsed afresh.
+std::shared_ptr<const RegistryFileState> ReadRegistryFile(const std::string& path, const StopRequest& stop = {});
 
 // The same, parsed once and then given again for as long as the file is
 // certainly unchanged: the settings are read for every print job, and a stat
@@ -29,18 +44,22 @@ std::shared_ptr<const RegistryFile> ReadRegistryFile(const std::string& path);
 // program can set back), so a file with the same inode, size and times is
 // the file that was parsed. A file changed shortly before it was parsed is
 // the exception: a second change within the timestamps' granularity might
-// leave the times as they were, so such a parse is never reused.
+// leave the times as they were, so such a parse is never reused. A damaged
+// file's fault is kept the same way; a stopped parse is not kept.
 class RegistryFileCache {
  public:
-  std::shared_ptr<const RegistryFile> Load(const std::string& path) { return Load(path, StatPath(path)); }
+  explicit RegistryFileCache(StopRequest stop = {}) : stop_(std::move(stop)) {}
+
+  std::shared_ptr<const RegistryFileState> Load(const std::string& path) { return Load(path, StatPath(path)); }
   // With what a stat of `path` has just found.
-  std::shared_ptr<const RegistryFile> Load(const std::string& path, const PathState& now);
+  std::shared_ptr<const RegistryFileState> Load(const std::string& path, const PathState& now);
 
  private:
+  StopRequest stop_;
   std::mutex mutex_;
   std::string path_;
   struct stat stamp_ {};
-  std::shared_ptr<const RegistryFile> file_;  // reusable while the stamp matches
+  std::shared_ptr<const RegistryFileState> file_;  // reusable while the stamp matches
 };
 
 // Whether this process may replace the settings file: write and search

@@ -14,6 +14,8 @@ namespace {
 
 constexpr const char* kDefaultAutostartDir = "/etc/xdg/autostart";
 constexpr const char* kEntryFileName = "pavix-print-server.desktop";
+// This build has no window: without the option the program only prints its usage.
+constexpr const char* kServerOption = "--headless";
 
 // Exec= takes a command line: a path with reserved characters is quoted, and
 // the value itself escapes backslashes again, as desktop entries require.
@@ -45,7 +47,7 @@ bool WriteAutostartEntry(std::string_view entryName, std::string_view exePath) {
   std::filesystem::create_directories(folder, ec);
   if (ec) return false;
   const std::string entry = "[Desktop Entry]\nType=Application\nName=" + SystemToUtf8(entryName) +
-                            "\nExec=" + ExecValue(exePath) + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
+                            "\nExec=" + ExecValue(exePath) + " " + kServerOption + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
   return WriteFileAtomically((folder / kEntryFileName).string(), entry, 0644);
 }
 

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "TerminationRequests.h"
@@ -12,11 +13,13 @@ namespace {
 // starts for each event; the watch lends it the callback while it lives.
 std::mutex handlerMutex;
 std::function<void()>* currentRequest = nullptr;
+std::atomic<bool> requestArrived{false};
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
   std::lock_guard lock(handlerMutex);
   if (currentRequest == nullptr) return FALSE;
+  requestArrived = true;
   (*currentRequest)();
   return TRUE;
 }
@@ -43,6 +46,8 @@ class ConsoleWatch final : public ITerminationWatch {
 };
 
 }  // namespace
+
+bool TerminationRequestArrived() { return requestArrived; }
 
 std::unique_ptr<ITerminationWatch> WatchTerminationRequests(std::function<void()> onRequest) {
   return std::make_unique<ConsoleWatch>(std::move(onRequest));

@@ -44,14 +44,18 @@ int PairingPicture(const std::string& path, std::ostream& out, std::ostream& err
     written = view.picture != nullptr && WritePicturePng(*view.picture, path, err);
     return written;
   };
-  ShowQrCodeDialog(shell);
+  // As the main window's button runs it: an error (a settings file that
+  // cannot be read) is a message.
+  RunUiAction(shell, [&] { ShowQrCodeDialog(shell); });
   return written ? 0 : 1;
 }
 
 // The same code drawn as the dialog draws it, shown as text.
 int PairingSymbol(bool pbm, std::ostream& out, std::ostream& err) {
   TerminalShell shell(out, err, err);
-  const NameValueList settings = ReadPairingSettings();
+  NameValueList settings;
+  // A settings file that cannot be read is a message, as in the dialog.
+  if (!RunUiAction(shell, [&] { settings = ReadPairingSettings(); })) return 1;
   if (const auto failure = PairingPrecheckFailure(settings)) {
     shell.ShowMessage(texts::System(*failure));
     return 1;

@@ -73,16 +73,21 @@ bool ApplyEdit(TfrmConfig& form, TMemoryConfigView& view, const Edit& edit, std:
   return true;
 }
 
-int PrintStoredSettings(std::ostream& out) {
-  const NameValueList stored = ReadSettings({kStoredNames.begin(), kStoredNames.end()});
-  for (const auto& line : stored.Lines()) out << line << "\n";
-  return 0;
+int PrintStoredSettings(std::ostream& out, std::ostream& err) {
+  try {
+    const NameValueList stored = ReadSettings({kStoredNames.begin(), kStoredNames.end()});
+    for (const auto& line : stored.Lines()) out << line << "\n";
+    return 0;
+  } catch (const Exception& error) {
+    err << error.what() << "\n";
+    return 1;
+  }
 }
 
 }  // namespace
 
 int RunSettingsCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-  if (arguments.empty()) return PrintStoredSettings(out);
+  if (arguments.empty()) return PrintStoredSettings(out, err);
   std::vector<Edit> edits;
   for (const auto& argument : arguments) {
     auto edit = ParseEdit(argument, err);
@@ -95,7 +100,8 @@ int RunSettingsCommand(const std::vector<std::string>& arguments, std::ostream& 
   shell.configDialog = [&](TfrmConfig& form) {
     TMemoryConfigView view;
     form.Attach(view);
-    RunUiAction(shell, [&] { form.FormShow(); });
+    // A dialog that could not load what is stored must not save over it.
+    if (!RunUiAction(shell, [&] { form.FormShow(); })) return false;
     for (const auto& edit : edits) {
       if (!ApplyEdit(form, view, edit, err)) {
         status = 2;

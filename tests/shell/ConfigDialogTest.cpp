@@ -191,16 +191,24 @@ TEST_F(ConfigDialog, CloudModeSavesAddressAndPortButAnEmptyBoxKeepsTheStoredValu
   EXPECT_EQ(form->SummaryAfter, "1_1__8212_Receipt");
 }
 
-TEST_F(ConfigDialog, WithoutADefaultPrinterTheRestOfTheOpeningIsSkipped) {
+// A shop box often has one raw queue and no default: the dialog still opens
+// with what is stored and proposes an address; only the printer row differs.
+TEST_F(ConfigDialog, WithoutADefaultPrinterOnlyTheStoredPrinterIsChosen) {
   spooler.SetDefaultPrinter(std::nullopt);
-  test::StoreSettings({{"PrinterType", "2"}, {"LocalAddr", "192.168.1.20"}, {"LocalPort", "9100"}});
-  Open();
-  EXPECT_EQ(shell.errors, std::vector<std::string>{Str(texts::kNoDefaultPrinter)});
-  EXPECT_EQ(view.printers.size(), 3u);
-  EXPECT_EQ(view.PrinterIndex(), -1);
-  EXPECT_FALSE(view.Checked(ConfigControl::RadioButton2));
-  EXPECT_EQ(view.Text(ConfigControl::edtport), "8212");
-  EXPECT_EQ(view.Text(ConfigControl::edtip), "");
+  test::StoreSettings({{"PrinterType", "2"}, {"LocalPort", "9100"}});
+  for (const int expectedPrinter : {-1, 2}) {
+    if (expectedPrinter >= 0) test::StoreSettings({{"PrinterName", "bar"}});
+    Open();
+    EXPECT_TRUE(shell.errors.empty());
+    EXPECT_EQ(view.printers.size(), 3u);
+    EXPECT_EQ(view.PrinterIndex(), expectedPrinter);
+    EXPECT_TRUE(view.Checked(ConfigControl::RadioButton2));
+    EXPECT_EQ(view.Text(ConfigControl::edtport), "9100");
+    EXPECT_EQ(view.Text(ConfigControl::edtip), "192.168.1.5");
+  }
+  ChooseCloud();
+  Save();
+  EXPECT_EQ(ReadSetting("PrinterName", ""), "Bar");
 }
 
 TEST_F(ConfigDialog, CancelAndHelp) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <random>
+#include <set>
 #include <thread>
 
 #include "Registry.h"
@@ -67,6 +71,122 @@ TEST_F(FileRegistryTest, WritingKeepsOtherKeysAndValues) {
   const std::string text = test::ReadFileText(file_);
   EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\Software\\Other]\n\"A\"=\"1\"\n"), std::string::npos);
   EXPECT_NE(text.find("\"Count\"=dword:00000001\n\"PrinterType\"=\"2\"\n"), std::string::npos);
+}
+
+std::set<std::string> FolderListing(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+constexpr const char* kStored =
+    "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SoftWare\\PavixRuzadOridova]\n"
+    "\"PrinterType\"=\"2\"\n\"ESN\"=\"0F3C2A44-8B1D-4E5F-9A6B-7C8D9E0F1A2B\"\n";
+
+// A file that cannot be used is reported with where it is wrong and left
+// exactly as it was: opening, reading and writing all refuse it.
+TEST_F(FileRegistryTest, ADamagedFileIsReportedAndNeverWritten) {
+  std::mt19937 random(17);
+  std::string noise(4096, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  struct Case {
+    const char* what;
+    std::string content;
+    RegistryUnreadableError::Reason reason;
+    std::size_t line;
+  };
+  const std::string stored = kStored;
+  const Case cases[] = {
+      {"random bytes", noise, RegistryUnreadableError::Reason::NoHeader, 1},
+      {"cut in the identity", stored.substr(0, stored.size() - 12), RegistryUnreadableError::Reason::UnclosedText, 5},
+      {"a value without quotes", stored + "\"LocalPort\"=8213\n", RegistryUnreadableError::Reason::BadData, 6},
+  };
+  fs::create_directories(file_.parent_path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::WriteFileText(file_, c.content);
+    const auto listing = FolderListing(file_.parent_path());
+    try {
+      Open();
+      ADD_FAILURE() << "opened";
+    } catch (const RegistryUnreadableError& error) {
+      EXPECT_EQ(error.reason, c.reason);
+      EXPECT_EQ(error.line, c.line);
+      EXPECT_EQ(error.file, file_.string());
+    }
+    EXPECT_EQ(test::ReadFileText(file_), c.content);
+    EXPECT_EQ(FolderListing(file_.parent_path()), listing) << "nothing written beside it either";
+  }
+
+  // Damaged after a key was opened: the key's reads and writes refuse it too.
+  test::WriteFileText(file_, stored);
+  auto key = Open();
+  ASSERT_NE(key, nullptr);
+  test::WriteFileText(file_, stored + "\"Cut\"=\"");
+  EXPECT_FALSE(key->SetString("PrinterType", "1"));
+  EXPECT_THROW(key->Query("PrinterType"), RegistryUnreadableError);
+  EXPECT_EQ(test::ReadFileText(file_), stored + "\"Cut\"=\"");
+
+  // Repaired, it is read again.
+  test::WriteFileText(file_, stored);
+  EXPECT_EQ(Open()->Query("PrinterType")->text, "2");
+}
+
+TEST_F(FileRegistryTest, AFolderWhereTheFileBelongsIsReportedWithTheSystemsReason) {
+  fs::create_directories(file_);
+  try {
+    Open();
+    ADD_FAILURE() << "opened";
+  } catch (const RegistryUnreadableError& error) {
+    EXPECT_EQ(error.reason, RegistryUnreadableError::Reason::CannotRead);
+    EXPECT_EQ(error.detail, std::strerror(EISDIR));
+  }
+  EXPECT_TRUE(fs::is_empty(file_));
+}
+
+// Opening a key that an existing file lacks does not write the file; the
+// key's first value does.
+TEST_F(FileRegistryTest, OpeningLeavesAnExistingFileAsItIs) {
+  fs::create_directories(file_.parent_path());
+  const std::string other = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Other]\n\"A\"=\"1\"\n";
+  test::WriteFileText(file_, other);
+  auto key = Open();
+  ASSERT_NE(key, nullptr);
+  EXPECT_FALSE(key->Query("PrinterType").has_value());
+  EXPECT_EQ(test::ReadFileText(file_), other);
+  ASSERT_TRUE(key->SetString("PrinterType", "1"));
+  EXPECT_EQ(test::ReadFileText(file_),
+            other + "\n[HKEY_LOCAL_MACHINE\\SoftWare\\PavixRuzadOridova]\n\"PrinterType\"=\"1\"\n");
+}
+
+// A save that was killed leaves its temporary file; the next save clears
+// them, and only them.
+TEST_F(FileRegistryTest, ASaveRemovesWhatInterruptedSavesLeft) {
+  ASSERT_NE(Open(), nullptr);
+  const fs::path folder = file_.parent_path();
+  for (const char* name : {"settings.reg.tmp-a1B2c3", "settings.reg.tmp-ZZZZZZ", "settings.reg.tmp-kept-long",
+                           "other.reg.tmp-a1B2c3"}) {
+    test::WriteFileText(folder / name, "half a file");
+  }
+  ASSERT_TRUE(Open()->SetString("PrinterType", "2"));
+  EXPECT_EQ(FolderListing(folder), (std::set<std::string>{"other.reg.tmp-a1B2c3", "settings.reg",
+                                                           "settings.reg.lock", "settings.reg.tmp-kept-long"}));
+}
+
+// Exported on 64-bit Windows, the 32-bit program's key is under WOW6432Node:
+// it is the same key, read and written where it is.
+TEST_F(FileRegistryTest, AKeyExportedFromA64BitSystemIsTheSameKey) {
+  fs::create_directories(file_.parent_path());
+  const std::string exported =
+      "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\PavixRuzadOridova]\n"
+      "\"ESN\"=\"0F3C2A44-8B1D-4E5F-9A6B-7C8D9E0F1A2B\"\n";
+  test::WriteFileText(file_, exported);
+  auto key = Open();
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(key->Query("ESN")->text, "0F3C2A44-8B1D-4E5F-9A6B-7C8D9E0F1A2B");
+  EXPECT_EQ(test::ReadFileText(file_), exported);
+  ASSERT_TRUE(key->SetString("PrinterType", "1"));
+  EXPECT_EQ(test::ReadFileText(file_), exported + "\"PrinterType\"=\"1\"\n");
 }
 
 TEST_F(FileRegistryTest, AnUnwritableLocationCannotBeOpened) {

@@ -28,11 +28,11 @@ TEST(XdgAutostart, WritesADesktopEntryThatRunsTheProgram) {
   ASSERT_TRUE(WriteAutostartEntry("Pavix print server", "/opt/pavix dir/bin/pavix-print-server"));
   EXPECT_EQ(test::ReadFileText(dir / "autostart" / "pavix-print-server.desktop"),
             "[Desktop Entry]\nType=Application\nName=Pavix print server\n"
-            "Exec=\"/opt/pavix dir/bin/pavix-print-server\"\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+            "Exec=\"/opt/pavix dir/bin/pavix-print-server\" --headless\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
 
   ASSERT_TRUE(WriteAutostartEntry("Pavix", "/opt/100%/$HOME\\bin"));
   const std::string entry = test::ReadFileText(dir / "autostart" / "pavix-print-server.desktop");
-  EXPECT_NE(entry.find("\nExec=\"/opt/100%%/\\\\$HOME\\\\\\\\bin\"\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nExec=\"/opt/100%%/\\\\$HOME\\\\\\\\bin\" --headless\n"), std::string::npos) << entry;
 }
 
 TEST(XdgAutostart, AnUnwritableFolderFails) {

@@ -76,7 +76,7 @@ curl -sS -o /dev/null -H 'Content-Type: application/json' --data-binary '[[10]]'
 check "mn=2 prints two copies" test -f "$PAVIX_VIRTUAL_PRINTER_DIR/000003-pavix.prn"
 check "the job lines are logged" wait_for "$scratch/log.out" "本地打印：已发送打印数据到打印机" 5
 check "the autostart entry is written" \
-  grep -q "^Exec=.*pavix-print-server$" "$PAVIX_AUTOSTART_DIR/pavix-print-server.desktop"
+  grep -q "^Exec=.*pavix-print-server --headless$" "$PAVIX_AUTOSTART_DIR/pavix-print-server.desktop"
 
 "$program" --headless >"$scratch/second.out" 2>&1
 check "a second copy is refused with status 1" test $? -eq 1

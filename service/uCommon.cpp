@@ -1,6 +1,7 @@
 #include "uCommon.h"
 
 #include <atomic>
+#include <cstdint>
 #include <iostream>
 
 #include "Autostart.h"
@@ -14,8 +15,10 @@ namespace pavix {
 
 namespace {
 
-std::unique_ptr<platform::IRegistryKey> OpenSettingsKey() {
-  return platform::SystemRegistry().CreateKey(kSettingsKeyPath, platform::kKeyAllAccess);
+// Readers ask only to read: the Linux service reads a settings file that
+// only root may write.
+std::unique_ptr<platform::IRegistryKey> OpenSettingsKey(std::uint32_t access = platform::kKeyAllAccess) {
+  return platform::SystemRegistry().CreateKey(kSettingsKeyPath, access);
 }
 
 // The stored string, nullopt when absent; a value of another type cannot be
@@ -32,14 +35,14 @@ std::atomic<bool> terminateRequested{false};
 }  // namespace
 
 std::string ReadSetting(const std::string& name, const std::string& defaultValue) {
-  auto key = OpenSettingsKey();
+  auto key = OpenSettingsKey(platform::kKeyRead);
   if (!key) return defaultValue;
   return QueryString(*key, name).value_or(defaultValue);
 }
 
 NameValueList ReadSettings(const std::vector<std::string>& names) {
   NameValueList list;
-  auto key = OpenSettingsKey();
+  auto key = OpenSettingsKey(platform::kKeyRead);
   if (!key) return list;
   for (const auto& name : names) {
     if (auto value = QueryString(*key, name)) list.Add(name, *value);
@@ -57,6 +60,10 @@ bool WriteSettings(const NameValueList& list) {
 }
 
 std::string GetMachineEsn() {
+  // Made once (at install on Linux); from then on reading it needs no rights.
+  if (auto reader = OpenSettingsKey(platform::kKeyRead)) {
+    if (auto stored = QueryString(*reader, "ESN")) return *stored;
+  }
   auto key = OpenSettingsKey();
   if (!key) return "";
   if (auto stored = QueryString(*key, "ESN")) return *stored;

@@ -18,9 +18,4 @@ class ITerminationWatch {
 // thread leaves these signals to the watch.
 std::unique_ptr<ITerminationWatch> WatchTerminationRequests(std::function<void()> onRequest);
 
-// The same for requests to read the settings again: SIGHUP on POSIX (what a
-// service manager's reload and the settings command send). Windows has no
-// such request; the watch there never calls.
-std::unique_ptr<ITerminationWatch> WatchReloadRequests(std::function<void()> onRequest);
-
 }  // namespace pavix::platform

@@ -10,24 +10,25 @@ namespace pavix::platform {
 
 namespace {
 
-// The watched signals are blocked in every thread and taken by one thread per
-// watch in sigwait; SIGUSR2, sent to that thread alone, ends the wait when
-// the watch is destroyed.
+// SIGINT and SIGTERM are blocked in every thread and taken by one thread in
+// sigwait; SIGUSR2, sent to that thread alone, ends the wait when the watch
+// is destroyed.
 constexpr int kWakeSignal = SIGUSR2;
 
-sigset_t SignalSet(std::initializer_list<int> signals) {
+sigset_t WatchedSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal : signals) sigaddset(&set, signal);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, kWakeSignal);
   return set;
 }
 
 class SignalWatch final : public ITerminationWatch {
  public:
-  SignalWatch(std::initializer_list<int> signals, std::function<void()> onRequest)
-      : watched_(SignalSet(signals)), onRequest_(std::move(onRequest)) {
-    sigaddset(&watched_, kWakeSignal);
-    pthread_sigmask(SIG_BLOCK, &watched_, &previousMask_);
+  explicit SignalWatch(std::function<void()> onRequest) : onRequest_(std::move(onRequest)) {
+    const sigset_t set = WatchedSignals();
+    pthread_sigmask(SIG_BLOCK, &set, &previousMask_);
     thread_ = std::thread([this] { Run(); });
   }
 
@@ -43,19 +44,15 @@ class SignalWatch final : public ITerminationWatch {
 
  private:
   void Run() {
-    // A watch made before another must not leave that one's signals to this
-    // thread's default action.
-    const sigset_t all = SignalSet({SIGINT, SIGTERM, SIGHUP, kWakeSignal});
-    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    const sigset_t set = WatchedSignals();
     while (true) {
       int signal = 0;
-      if (sigwait(&watched_, &signal) != 0) continue;
+      if (sigwait(&set, &signal) != 0) continue;
       if (stopping_) return;
       if (signal != kWakeSignal) onRequest_();
     }
   }
 
-  sigset_t watched_;
   std::function<void()> onRequest_;
   std::atomic<bool> stopping_{false};
   sigset_t previousMask_{};
@@ -65,11 +62,7 @@ class SignalWatch final : public ITerminationWatch {
 }  // namespace
 
 std::unique_ptr<ITerminationWatch> WatchTerminationRequests(std::function<void()> onRequest) {
-  return std::make_unique<SignalWatch>(std::initializer_list<int>{SIGINT, SIGTERM}, std::move(onRequest));
-}
-
-std::unique_ptr<ITerminationWatch> WatchReloadRequests(std::function<void()> onRequest) {
-  return std::make_unique<SignalWatch>(std::initializer_list<int>{SIGHUP}, std::move(onRequest));
+  return std::make_unique<SignalWatch>(std::move(onRequest));
 }
 
 }  // namespace pavix::platform

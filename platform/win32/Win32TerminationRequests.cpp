@@ -42,12 +42,7 @@ class ConsoleWatch final : public ITerminationWatch {
   std::function<void()> onRequest_;
 };
 
-// Nothing on Windows asks a program to read its settings again.
-class NoWatch final : public ITerminationWatch {};
-
 }  // namespace
-
-std::unique_ptr<ITerminationWatch> WatchReloadRequests(std::function<void()>) { return std::make_unique<NoWatch>(); }
 
 std::unique_ptr<ITerminationWatch> WatchTerminationRequests(std::function<void()> onRequest) {
   return std::make_unique<ConsoleWatch>(std::move(onRequest));

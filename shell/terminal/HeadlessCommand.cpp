@@ -4,7 +4,7 @@
 #include "Commands.h"
 #include "ServiceNotifier.h"
 #include "TerminalShell.h"
-#include "TerminationRequests.h"
+#include "ReloadRequests.h"
 
 namespace pavix {
 

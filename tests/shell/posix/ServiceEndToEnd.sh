@@ -22,7 +22,9 @@ trap cleanup EXIT
 wait_for() {  # file, pattern, seconds[, count]
   local deadline=$((SECONDS + $3)) count=${4:-1}
   while ((SECONDS < deadline)); do
-    (($(grep -c -- "$2" "$1" 2>/dev/null) >= count)) && return 0
+    local found
+    found=$(grep -c -- "$2" "$1" 2>/dev/null)
+    ((${found:-0} >= count)) && return 0
     sleep 0.1
   done
   echo "  (not $count x '$2' in $1 after $3 s:)" >&2

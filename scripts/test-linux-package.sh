@@ -21,6 +21,21 @@ runtime=/run/pavix-print-server
 
 user_exists() { getent passwd "$user" >/dev/null; }
 
+# dpkg with its output in the log, waiting (up to 2 minutes) while another
+# package tool holds dpkg's lock; the output is shown when it fails.
+dpkg_logged() {  # log, dpkg arguments...
+  local log=$1 status
+  shift
+  for _ in $(seq 120); do
+    dpkg "$@" >"$log" 2>&1
+    status=$?
+    grep -q "dpkg frontend lock\|dpkg status database is locked" "$log" || break
+    sleep 1
+  done
+  ((status == 0)) || sed 's/^/  | /' "$log" >&2
+  return $status
+}
+
 wait_for() {  # file, pattern, seconds[, count]
   local deadline=$((SECONDS + $3)) count=${4:-1}
   while ((SECONDS < deadline)); do
@@ -116,7 +131,8 @@ echo "=== $deb"
 scratch=$(mktemp -d)
 chmod 0755 "$scratch"  # the service's user reaches the notification socket in it
 cleanup() {
-  dpkg-query -W -f='${Status}' pavix-print-server 2>/dev/null | grep -q "installed" && dpkg -P pavix-print-server >/dev/null
+  dpkg-query -W -f='${Status}' pavix-print-server 2>/dev/null | grep -q "installed" &&
+    dpkg_logged "$scratch/cleanup.out" -P pavix-print-server
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -125,8 +141,12 @@ lintian --fail-on error,warning "$deb" >"$scratch/lintian.out" 2>&1
 check "lintian finds no error or warning" test $? -eq 0
 sed 's/^/  | /' "$scratch/lintian.out"
 
-dpkg -i "$deb" >"$scratch/install.out" 2>&1
-check "dpkg -i installs the package" test $? -eq 0
+check "dpkg -i installs the package" dpkg_logged "$scratch/install.out" -i "$deb"
+dpkg-query -W -f='${Status}' pavix-print-server 2>/dev/null | grep -q "install ok installed" || {
+  echo "  (not installed: nothing more to test)" >&2
+  checks_summary
+  exit 1
+}
 check "the system user exists" user_exists
 check "  ... a system account without a login" \
   bash -c '[[ $(getent passwd "$0" | cut -d: -f3) -lt 1000 && $(getent passwd "$0" | cut -d: -f7) == */nologin ]]' "$user"
@@ -153,13 +173,11 @@ service_failed=$(sed -n 's/.* passed, \([0-9]*\) failed$/\1/p' <<<"$service_summ
 check "the service run ($service_summary)" test "${service_failed:-1}" -eq 0
 
 # --- Remove and purge ---------------------------------------------------------------------
-dpkg -r pavix-print-server >"$scratch/remove.out" 2>&1
-check "dpkg -r removes the package" test $? -eq 0
+check "dpkg -r removes the package" dpkg_logged "$scratch/remove.out" -r pavix-print-server
 check "  ... the program and the unit" test ! -e /usr/bin/pavix-print-server -a ! -e /lib/systemd/system/pavix-print-server.service
 check "  ... keeps the settings with their identity" grep -qx "$esn" "$settings"
 check "  ... and the user" user_exists
-dpkg -P pavix-print-server >"$scratch/purge.out" 2>&1
-check "dpkg -P purges it" test $? -eq 0
+check "dpkg -P purges it" dpkg_logged "$scratch/purge.out" -P pavix-print-server
 check "  ... with the settings folder" test ! -e /etc/pavix-print-server
 check "  ... leaving no systemd mask or state behind" \
   bash -c '! ls /etc/systemd/system/pavix-print-server.service /var/lib/systemd/deb-systemd-helper-*/*pavix* 2>/dev/null | grep -q .'

@@ -1,3 +1,4 @@
+#include <exception>
 #include <ostream>
 
 #include "Commands.h"
@@ -8,7 +9,14 @@
 namespace pavix {
 
 int RunMachineIdentityCommand(std::ostream& out, std::ostream& err) {
-  const std::string esn = GetMachineEsn();
+  std::string esn;
+  try {
+    esn = GetMachineEsn();
+  } catch (const std::exception& error) {
+    // A settings file that cannot be read: say which and why, as the other commands' errors do.
+    err << error.what() << "\n";
+    return 1;
+  }
   if (esn.empty()) {
     err << texts::System(texts::kIdentityNotStored) << "\n";
     return 1;

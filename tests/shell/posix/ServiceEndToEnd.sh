@@ -107,5 +107,12 @@ touch "$scratch/file"
 PAVIX_SETTINGS_FILE="$scratch/file/settings.reg" "$program" esn >"$scratch/esn.out" 2>&1
 check "esn where nothing can be written fails with status 1" test $? -eq 1
 check "  ... and says why" grep -qx "无法保存本机标识：请以管理员身份运行此程序（Linux 下为 root）" "$scratch/esn.out"
+printf 'Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SoftWare\\PavixRuzadOridova]\n"ESN"=dword:00000001\n' \
+  >"$scratch/dword.reg"
+cp "$scratch/dword.reg" "$scratch/dword.before"
+PAVIX_SETTINGS_FILE="$scratch/dword.reg" "$program" esn >"$scratch/dword.out" 2>&1
+check "esn on an identity that is not text fails with status 1" test $? -eq 1
+check "  ... saying so" grep -q "ESN" "$scratch/dword.out"
+check "  ... and leaves the file as it was" cmp -s "$scratch/dword.reg" "$scratch/dword.before"
 
 checks_summary

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-dir=${1:-build/package}
+dir=$(realpath -m "${1:-build/package}")
 if [[ ! -f "$dir/CMakeCache.txt" ]]; then
   export DEB_BUILD_MAINT_OPTIONS=hardening=+all
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DPAVIX_BUILD_TESTS=OFF \
@@ -18,4 +18,4 @@ fi
 cmake --build "$dir" -j "$(nproc)" --target pavix-print-server pavix_package_docs >/dev/null
 rm -f "$dir"/package/pavix-print-server_*.deb
 (cd "$dir" && cpack -G DEB >cpack.log 2>&1) || { cat "$dir/cpack.log" >&2; exit 1; }
-ls "$PWD/$dir"/package/pavix-print-server_*.deb
+ls "$dir"/package/pavix-print-server_*.deb

@@ -2,9 +2,9 @@
 
 #include "Autostart.h"
 #include "Commands.h"
+#include "ReloadRequests.h"
 #include "ServiceNotifier.h"
 #include "TerminalShell.h"
-#include "ReloadRequests.h"
 
 namespace pavix {
 

@@ -11,4 +11,9 @@ namespace pavix::platform {
 // False when the entry could not be written.
 bool WriteAutostartEntry(std::string_view entryName, std::string_view exePath);
 
+// For the rest of the process, a service manager starts the program (on
+// Linux: `systemctl enable`), so WriteAutostartEntry writes nothing and
+// succeeds: a service needs no rights to a desktop's autostart folder.
+void LeaveAutostartToServiceManager();
+
 }  // namespace pavix::platform

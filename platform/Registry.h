@@ -14,6 +14,7 @@
 namespace pavix::platform {
 
 inline constexpr std::uint32_t kKeyAllAccess = 0xF003F;
+inline constexpr std::uint32_t kKeyRead = 0x20019;
 inline constexpr std::uint32_t kKeyWow64_64Key = 0x0100;
 
 struct RegistryValue {

@@ -14,8 +14,18 @@ class ISingleInstanceClaim {
 
 // Claims the name `name` for this process; nullptr when another process of
 // the same user holds it already. Windows: a named mutex in the session's
-// namespace. POSIX: an advisory lock on a file in XDG_RUNTIME_DIR (or /tmp),
-// released by the system when the process ends however it ends.
+// namespace. POSIX: an advisory lock on a file in the service's
+// RUNTIME_DIRECTORY, else XDG_RUNTIME_DIR, else /tmp, released by the system
+// when the process ends however it ends; the file names this process and the
+// settings file it serves, for RequestReloadOfRunningCopy.
 std::unique_ptr<ISingleInstanceClaim> ClaimSingleInstance(std::string_view name);
+
+// Asks the copy that holds the claim `name` and serves the same settings as
+// this process to read them again; true when the request went out. POSIX:
+// the copy is looked for in this process's lock folder and in the system
+// service's (/run/pavix-print-server) and sent SIGHUP, which only works for
+// a copy of the same user or from root. Windows: false (no copy takes such
+// requests).
+bool RequestReloadOfRunningCopy(std::string_view name);
 
 }  // namespace pavix::platform

@@ -9,7 +9,7 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build libcups2-dev curl)
 if [[ "${1:-run}" == test ]]; then
-  packages+=(googletest libgtest-dev libgmock-dev cups cups-daemon cups-client
+  packages+=(googletest libgtest-dev libgmock-dev cups cups-daemon cups-client lintian dpkg-dev systemd adduser
              g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64
              zbar-tools openssl locales curl python3-websockets
              nsis python3 xvfb imagemagick xxd fonts-wqy-microhei)

@@ -96,6 +96,7 @@ void TPrinterAdpater::StartService() {
     throw;
   }
   Log(texts::System(texts::kServiceStarted));
+  if (OnServing) OnServing();
 }
 
 void TPrinterAdpater::StopService() {

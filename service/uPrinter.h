@@ -33,6 +33,9 @@ class TPrinterAdpater {
 
   // Set by the main window before every StartService.
   TLogCallback LogCallback;
+  // Called on the UI thread each time a start has the channel serving (what a
+  // service manager waits for before it calls the service ready).
+  std::function<void()> OnServing;
 
   // UI thread. Errors raised while making or starting a channel reach the caller.
   // A channel whose start raised is left stopped (Running false, StopChannel

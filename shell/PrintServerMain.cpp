@@ -11,13 +11,18 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: pavix-print-server --headless        run the print server without a window\n"
+    "       pavix-print-server --service         the same as the system service (systemd): no autostart\n"
+    "                                            entry; reloads the settings on SIGHUP as --headless does\n"
     "       pavix-print-server settings          show the stored settings\n"
     "       pavix-print-server settings NAME=VALUE ...\n"
     "                                            change settings as the settings dialog does\n"
     "                                            (PrinterType=1|2, LocalAddr, LocalPort, PrinterName)\n"
     "       pavix-print-server pairing [--png FILE | --pbm]\n"
     "                                            show the pairing code for the app\n"
-    "       pavix-print-server sample-receipt    print a sample job (JSON) to post to the server\n";
+    "       pavix-print-server sample-receipt    print a sample job (JSON) to post to the server\n"
+    "       pavix-print-server esn               show the machine identity, making it when there is none\n"
+    "       pavix-print-server --help            show this list\n"
+    "The settings live in /etc/pavix-print-server/settings.reg (or PAVIX_SETTINGS_FILE).\n";
 
 }  // namespace
 
@@ -26,7 +31,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const std::string command = arguments.empty() ? "" : arguments[0];
   const std::vector<std::string> rest(arguments.empty() ? arguments.end() : arguments.begin() + 1, arguments.end());
-  if (command == "--headless" && rest.empty()) return RunHeadless();
+  if (command == "--headless" && rest.empty()) return RunHeadless(HeadlessMode::ByHand);
+  if (command == "--service" && rest.empty()) return RunHeadless(HeadlessMode::SystemService);
+  if (command == "esn" && rest.empty()) return RunMachineIdentityCommand(std::cout, std::cerr);
   if (command == "settings") return RunSettingsCommand(rest, std::cout, std::cerr);
   if (command == "pairing") return RunPairingCommand(rest, std::cout, std::cerr);
   if (command == "sample-receipt" && rest.empty()) {

@@ -36,6 +36,11 @@ inline constexpr std::string_view kSavedRescan = "本次配置保存成功！请
 inline constexpr std::string_view kSaved = "保存成功!";
 // When the settings could not be written: the dialog stays open.
 inline constexpr std::string_view kSaveFailed = "保存失败：无法写入配置，请以管理员身份运行此程序（Linux 下为 root）";
+// The settings command after a save: whether the running server took the change.
+inline constexpr std::string_view kReloadRequested = "已通知正在运行的打印服务器立即使用新配置";
+inline constexpr std::string_view kAppliesAfterRestart = "未能通知正在运行的打印服务器，新配置将在打印服务器重新启动后生效";
+// The machine identity command, when the identity cannot be stored.
+inline constexpr std::string_view kIdentityNotStored = "无法保存本机标识：请以管理员身份运行此程序（Linux 下为 root）";
 inline constexpr std::string_view kNoDefaultPrinter = "There is no default printer currently selected";
 
 // Pairing code dialog ("二维码" is its caption too).

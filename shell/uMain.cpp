@@ -84,6 +84,11 @@ void TfrmMain::FlatButton2Click() {
   if (ShowConfigDialog(shell_) && tag_ == 0) FlatButton1Click();
 }
 
+void TfrmMain::ApplyChangedSettings() {
+  if (tag_ == kServiceMeantToRun) FlatButton1Click();
+  if (tag_ == 0) FlatButton1Click();
+}
+
 void TfrmMain::FlatButton4Click() { ShowQrCodeDialog(shell_); }
 
 bool TfrmMain::FormCloseQuery() {

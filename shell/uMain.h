@@ -65,6 +65,9 @@ class TfrmMain {
   bool FormCloseQuery();
   void TrayIcon1DblClick();
   void N1Click();  // "退出"
+  // The settings changed outside the window (a reload request): the service
+  // stops and starts again with them, as after a save in the settings dialog.
+  void ApplyChangedSettings();
 
   // 100 while the service is meant to run, else 0 (FlatButton1's Tag).
   int Tag() const { return tag_; }

@@ -12,6 +12,7 @@
 #include "Registry.h"
 #include "RegistryFileCache.h"
 #include "RegistryFileFormat.h"
+#include "SettingsFilePath.h"
 #include "TerminationRequests.h"
 
 namespace pavix::platform {
@@ -23,11 +24,6 @@ namespace fs = std::filesystem;
 constexpr const char* kDefaultSettingsFile = "/etc/pavix-print-server/settings.reg";
 constexpr std::string_view kRootName = "HKEY_LOCAL_MACHINE\\";
 constexpr std::uint32_t kKeySetValue = 0x0002;
-
-std::string SettingsFilePath() {
-  const char* path = std::getenv("PAVIX_SETTINGS_FILE");
-  return (path != nullptr && *path != '\0') ? path : kDefaultSettingsFile;
-}
 
 bool Store(const std::string& path, const RegistryFile& file) {
   return WriteFileAtomically(path, FormatRegistryFile(file), 0644);
@@ -197,6 +193,11 @@ class FileRegistry final : public IRegistry {
 };
 
 }  // namespace
+
+std::string SettingsFilePath() {
+  const char* path = std::getenv("PAVIX_SETTINGS_FILE");
+  return (path != nullptr && *path != '\0') ? path : kDefaultSettingsFile;
+}
 
 IRegistry& SystemRegistry() {
   static FileRegistry registry;

@@ -1,5 +1,6 @@
 // Autostart on POSIX desktops: an XDG autostart entry, which session managers
 // run at log-on.
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -37,9 +38,14 @@ std::string ExecValue(std::string_view path) {
   return value;
 }
 
+std::atomic<bool> startedByServiceManager{false};
+
 }  // namespace
 
+void LeaveAutostartToServiceManager() { startedByServiceManager = true; }
+
 bool WriteAutostartEntry(std::string_view entryName, std::string_view exePath) {
+  if (startedByServiceManager) return true;
   const char* configured = std::getenv("PAVIX_AUTOSTART_DIR");
   const std::filesystem::path folder =
       (configured != nullptr && *configured != '\0') ? configured : kDefaultAutostartDir;

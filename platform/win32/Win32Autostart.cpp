@@ -1,3 +1,5 @@
+#include <atomic>
+
 #include "Autostart.h"
 #include "Registry.h"
 
@@ -7,9 +9,14 @@ namespace {
 
 constexpr const char* kRunKey = "SOFTWARE\\Microsoft\\windows\\CurrentVersion\\Run";
 
+std::atomic<bool> startedByServiceManager{false};
+
 }  // namespace
 
+void LeaveAutostartToServiceManager() { startedByServiceManager = true; }
+
 bool WriteAutostartEntry(std::string_view entryName, std::string_view exePath) {
+  if (startedByServiceManager) return true;
   // The 64-bit view even from the 32-bit build: the entry then sits in the
   // machine's main Run key, not in its 32-bit mirror under WOW6432Node, and
   // does not move when the build does. 32-bit Windows ignores the flag.

@@ -7,8 +7,19 @@
 // The program's terminal commands; each returns the exit status.
 namespace pavix {
 
-// `pavix-print-server --headless`: the main window without a window.
-int RunHeadless();
+enum class HeadlessMode {
+  ByHand,         // `--headless`: writes the autostart entry as the window does
+  SystemService,  // `--service`: the service manager starts it; no autostart entry
+};
+
+// `pavix-print-server --headless` / `--service`: the main window without a
+// window. Both reload the settings on SIGHUP and keep a service manager that
+// names itself in the environment (NOTIFY_SOCKET) informed.
+int RunHeadless(HeadlessMode mode);
+
+// `pavix-print-server esn`: the machine identity, made and stored when there
+// is none yet (what the package's installation does, as root).
+int RunMachineIdentityCommand(std::ostream& out, std::ostream& err);
 
 // `pavix-print-server settings [NAME=VALUE ...]`: without arguments the stored
 // settings; with them the settings dialog as the operator would use it:

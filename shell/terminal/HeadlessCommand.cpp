@@ -1,13 +1,27 @@
 #include <iostream>
 
+#include "Autostart.h"
 #include "Commands.h"
+#include "ReloadRequests.h"
+#include "ServiceNotifier.h"
 #include "TerminalShell.h"
 
 namespace pavix {
 
-int RunHeadless() {
+int RunHeadless(HeadlessMode mode) {
+  if (mode == HeadlessMode::SystemService) platform::LeaveAutostartToServiceManager();
+  // Declared first, so that it outlives the shell's queue, which may still hold a ping.
+  const std::unique_ptr<platform::IServiceNotifier> notifier = platform::ServiceManagerNotifier();
   TerminalShell shell(std::cout, std::cerr, std::cerr);
-  return RunPrintServer(shell);
+  shell.serviceNotifier = notifier.get();
+  // Before the single-instance claim names this process to the settings
+  // command: from then on a SIGHUP must reload, not end the server.
+  const auto reloads = platform::WatchReloadRequests([&shell] { shell.RequestReload(); });
+  return RunPrintServer(shell, [&notifier](platform::IUiDispatcher& ui) {
+    std::unique_ptr<TPrinterAdpater> controller = MakeServiceController(ui);
+    controller->OnServing = [service = notifier.get()] { service->Ready(); };
+    return controller;
+  });
 }
 
 }  // namespace pavix

@@ -4,6 +4,8 @@
 
 #include "Commands.h"
 #include "MemoryViews.h"
+#include "ShellTexts.h"
+#include "SingleInstance.h"
 #include "SystemText.h"
 #include "TerminalShell.h"
 #include "uCommon.h"
@@ -111,8 +113,11 @@ int RunSettingsCommand(const std::vector<std::string>& arguments, std::ostream& 
     RunUiAction(shell, [&] { form.FlatButton3Click(); });
     return form.ModalResult;
   };
-  const bool saved = ShowConfigDialog(shell);
-  return saved ? 0 : status;
+  if (!ShowConfigDialog(shell)) return status;
+  // A running server keeps its old settings until told: tell it, or say when they apply.
+  const bool reloading = platform::RequestReloadOfRunningCopy(kSingleInstanceName);
+  out << texts::System(reloading ? texts::kReloadRequested : texts::kAppliesAfterRestart) << std::endl;
+  return 0;
 }
 
 }  // namespace pavix

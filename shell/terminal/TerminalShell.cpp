@@ -4,6 +4,7 @@
 
 #include "Browser.h"
 #include "TerminationRequests.h"
+#include "WatchdogPinger.h"
 
 namespace pavix {
 
@@ -53,12 +54,23 @@ int TerminalShell::RunMessageLoop() {
       if (mainForm_ != nullptr) RunUiAction(*this, [this] { mainForm_->N1Click(); });
     });
   });
+  std::unique_ptr<WatchdogPinger> watchdog;
+  if (serviceNotifier != nullptr) watchdog = std::make_unique<WatchdogPinger>(ui_, *serviceNotifier);
   if (mainForm_ != nullptr) RunUiAction(*this, [this] { mainForm_->FormShow(); });
   while (!terminated_) {
     // Queued work that raises is reported as a window's event would be, and the loop goes on.
     RunUiAction(*this, [this] { ui_.ServeUntil([this] { return terminated_.load(); }); });
   }
+  if (serviceNotifier != nullptr) serviceNotifier->Stopping();
   return exitCode_;
+}
+
+void TerminalShell::RequestReload() {
+  ui_.Post([this] {
+    if (mainForm_ == nullptr || terminated_) return;
+    if (serviceNotifier != nullptr) serviceNotifier->Reloading();
+    RunUiAction(*this, [this] { mainForm_->ApplyChangedSettings(); });
+  });
 }
 
 void TerminalShell::DestroyMainWindow() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "EventLoopDispatcher.h"
+#include "ServiceNotifier.h"
 #include "uMain.h"
 
 // The program without a desktop: the log pane is standard output, message
@@ -36,6 +37,15 @@ class TerminalShell final : public IProgramShell {
   platform::IUiDispatcher& Ui() override { return ui_; }
   // SIGINT and SIGTERM act as the tray menu's "退出".
   int RunMessageLoop() override;
+
+  // The service manager to keep informed while the message loop runs: the
+  // watchdog from this UI thread, "STOPPING=1" when the loop ends, and
+  // "RELOADING=1" before a reload. Unset: nobody is told. It must outlive
+  // this shell.
+  platform::IServiceNotifier* serviceNotifier = nullptr;
+  // Any thread: the stored settings changed; the running service stops and
+  // starts again with them once the message loop gets to it.
+  void RequestReload();
   void DestroyMainWindow() override;
 
  private:

@@ -187,6 +187,27 @@ TEST_F(MainWindow, TheSettingsButtonStopsTheServiceAndOnlyASaveStartsItAgain) {
   EXPECT_EQ(local.starts, 2);
 }
 
+TEST_F(MainWindow, ChangedSettingsRestartTheServiceInTheNewModeWhetherItRanOrNot) {
+  test::StoreSettings({{"PrinterType", "1"}, {"PrinterName", "Receipt"}});
+  Run([&](TfrmMain& form, TMemoryMainView&) {
+    test::StoreSettings({{"PrinterType", "2"}});
+    form.ApplyChangedSettings();
+    EXPECT_EQ(form.Tag(), 100);
+    EXPECT_EQ((*captions)[MainControl::lblModel], Str(texts::kLocalMode));
+    EXPECT_FALSE(cloud.channel->Running);
+    EXPECT_TRUE(local.channel->Running);
+
+    form.FlatButton1Click();  // stopped by hand: a reload starts it, as a save does
+    form.ApplyChangedSettings();
+    EXPECT_EQ(form.Tag(), 100);
+    EXPECT_EQ(local.starts, 2);
+  });
+  EXPECT_EQ(cloud.starts, 1);
+  EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{Str(texts::kServiceStarted), Str(texts::kServiceStopped),
+                                                     Str(texts::kServiceStarted), Str(texts::kServiceStopped),
+                                                     Str(texts::kServiceStarted)}));
+}
+
 TEST_F(MainWindow, TheExitMenuEndsTheLoopAndASecondCopyIsRefused) {
   EXPECT_EQ(Run([&](TfrmMain& form, TMemoryMainView&) {
               form.N1Click();

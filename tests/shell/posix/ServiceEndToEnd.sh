@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The program as a systemd service would run it, without systemd: its
+# notifications read from a datagram socket, reloads asked for by the
+# settings command and by SIGHUP, the watchdog, and the stop.
+#   ServiceEndToEnd.sh PROGRAM
+set -uo pipefail
+
+program=$1
+here=$(dirname "$0")
+source "$here/../../support/Checks.sh"
+scratch=$(mktemp -d)
+server_pid="" listener_pid=""
+
+cleanup() {
+  [[ -n "$server_pid" ]] && kill -KILL "$server_pid" 2>/dev/null
+  [[ -n "$listener_pid" ]] && kill -KILL "$listener_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+wait_for() {  # file, pattern, seconds[, count]
+  local deadline=$((SECONDS + $3)) count=${4:-1}
+  while ((SECONDS < deadline)); do
+    local found
+    found=$(grep -c -- "$2" "$1" 2>/dev/null)
+    ((${found:-0} >= count)) && return 0
+    sleep 0.1
+  done
+  echo "  (not $count x '$2' in $1 after $3 s:)" >&2
+  sed 's/^/  | /' "$1" >&2
+  return 1
+}
+
+# The states received, in order, without the watchdog's and the times.
+states() { grep -v 'WATCHDOG=1\|listening' "$scratch/notify.out" | cut -d' ' -f2 | paste -sd' '; }
+serves() { curl -sS -m 5 -o /dev/null -H 'Content-Type: application/json' --data-binary '[[10]]' "http://127.0.0.1:$port/"; }
+
+export PAVIX_SETTINGS_FILE="$scratch/settings.reg"
+export PAVIX_AUTOSTART_DIR="$scratch/autostart"
+export PAVIX_VIRTUAL_PRINTER_DIR="$scratch/printer"
+export XDG_RUNTIME_DIR="$scratch"
+export PAVIX_CODEPAGE=UTF-8 LC_ALL=C.UTF-8
+export PATH="/usr/bin:/bin"
+# Cloud mode goes to a loopback port where nothing listens: it keeps trying.
+export PAVIX_CLOUD_HOST=127.0.0.1 PAVIX_CLOUD_PORT=$(free_port)
+mkdir -p "$PAVIX_VIRTUAL_PRINTER_DIR"
+port=$(free_port)
+
+"$program" settings PrinterType=2 LocalAddr=127.0.0.1 LocalPort="$port" PrinterName="Pavix Virtual Printer" \
+  >"$scratch/first.out" 2>&1
+check "settings with no server running says the change applies at the next start" \
+  grep -qx "未能通知正在运行的打印服务器，新配置将在打印服务器重新启动后生效" "$scratch/first.out"
+
+/usr/bin/python3 "$here/NotifyListener.py" "$scratch/notify.sock" 60 >"$scratch/notify.out" &
+listener_pid=$!
+wait_for "$scratch/notify.out" "^listening" 10 || exit 1
+
+# 300 ms: a ping is due every 150 ms.
+NOTIFY_SOCKET="$scratch/notify.sock" WATCHDOG_USEC=300000 "$program" --service >"$scratch/log.out" 2>&1 &
+server_pid=$!
+check "READY=1 once the server has started" wait_for "$scratch/notify.out" " READY=1$" 10
+check "  ... and it serves" serves
+check "  ... after logging its start" grep -q "  服务成功启动$" "$scratch/log.out"
+check "no autostart entry is written as a service" test ! -e "$PAVIX_AUTOSTART_DIR"
+check "WATCHDOG=1 comes again and again" wait_for "$scratch/notify.out" " WATCHDOG=1$" 5 8
+# The gaps between pings, in ms, after the first: none may reach the interval.
+longest=$(awk '/WATCHDOG=1/ { if (last != "") { gap = ($1 - last) * 1000; if (gap > max) max = gap } last = $1 }
+               END { printf "%d", max }' "$scratch/notify.out")
+check "  ... within the 300 ms interval (longest gap ${longest} ms)" test "$longest" -lt 300
+
+# A settings change from the terminal reaches the running server.
+"$program" settings PrinterType=1 >"$scratch/cloud.out" 2>&1
+check "settings while the server runs says it told the server" \
+  grep -qx "已通知正在运行的打印服务器立即使用新配置" "$scratch/cloud.out"
+check "  ... which reloads: RELOADING=1, then READY=1" wait_for "$scratch/notify.out" " READY=1$" 10 2
+check "  ... in that order" test "$(states)" = "READY=1 RELOADING=1 READY=1"
+check "  ... and now prints through the cloud: the local port is closed" test -z "$(serves 2>/dev/null && echo open)"
+check "  ... the log says it stopped and started" wait_for "$scratch/log.out" "  服务已停止$" 5
+
+# Another settings file is another server's business.
+PAVIX_SETTINGS_FILE="$scratch/other.reg" "$program" settings PrinterType=2 LocalAddr=127.0.0.1 \
+  LocalPort="$port" PrinterName="Pavix Virtual Printer" >"$scratch/other.out" 2>&1
+check "settings of another file does not disturb this server" \
+  grep -qx "未能通知正在运行的打印服务器，新配置将在打印服务器重新启动后生效" "$scratch/other.out"
+sleep 0.3
+check "  ... which reloads nothing" test "$(states)" = "READY=1 RELOADING=1 READY=1"
+
+"$program" settings PrinterType=2 >/dev/null 2>&1
+check "back to local printing: the port serves again" wait_for "$scratch/notify.out" " READY=1$" 10 3
+check "  ... and prints" serves
+kill -HUP "$server_pid"
+check "SIGHUP alone reloads too" wait_for "$scratch/notify.out" " READY=1$" 10 4
+check "  ... and the server still serves" serves
+
+kill -TERM "$server_pid"
+check "SIGTERM ends the server cleanly" server_ended_cleanly 5 SIGTERM
+check "  ... after STOPPING=1" wait_for "$scratch/notify.out" " STOPPING=1$" 2
+check "  ... the last state sent, each reload framed by RELOADING=1 and READY=1" \
+  test "$(states)" = "READY=1 RELOADING=1 READY=1 RELOADING=1 READY=1 RELOADING=1 READY=1 STOPPING=1"
+
+# The identity the package's installation makes.
+esn=$("$program" esn)
+check "esn prints the stored identity" grep -qx "ESN=$esn" <("$program" settings)
+check "  ... 36 characters" test ${#esn} -eq 36
+touch "$scratch/file"
+PAVIX_SETTINGS_FILE="$scratch/file/settings.reg" "$program" esn >"$scratch/esn.out" 2>&1
+check "esn where nothing can be written fails with status 1" test $? -eq 1
+check "  ... and says why" grep -qx "无法保存本机标识：请以管理员身份运行此程序（Linux 下为 root）" "$scratch/esn.out"
+printf 'Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SoftWare\\PavixRuzadOridova]\n"ESN"=dword:00000001\n' \
+  >"$scratch/dword.reg"
+cp "$scratch/dword.reg" "$scratch/dword.before"
+PAVIX_SETTINGS_FILE="$scratch/dword.reg" "$program" esn >"$scratch/dword.out" 2>&1
+check "esn on an identity that is not text fails with status 1" test $? -eq 1
+check "  ... saying so" grep -q "ESN" "$scratch/dword.out"
+check "  ... and leaves the file as it was" cmp -s "$scratch/dword.reg" "$scratch/dword.before"
+
+checks_summary

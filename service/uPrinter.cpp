@@ -1,5 +1,6 @@
 #include "uPrinter.h"
 
+#include <exception>
 #include <stdexcept>
 #include <utility>
 
@@ -22,21 +23,33 @@ void StopQuietly(TPrinterbase& channel) noexcept {
   }
 }
 
+bool Contains(const std::vector<std::string>& printers, const std::string& name) {
+  for (const std::string& printer : printers) {
+    if (platform::SameSystemTextIgnoringCase(printer, name)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-TPrinterAdpater::TPrinterAdpater(platform::IUiDispatcher& ui)
+TPrinterAdpater::TPrinterAdpater(platform::IUiDispatcher& ui, std::chrono::milliseconds retryInterval)
     : TPrinterAdpater(ChannelFactory{
-          [&ui](TLogCallback log) -> std::unique_ptr<TPrinterbase> {
-            return MakeStarted<TRuzadOridova>(std::move(log), ui);
-          },
-          [&ui](TLogCallback log) -> std::unique_ptr<TPrinterbase> {
-            return MakeStarted<TLocalPrinter>(std::move(log), ui);
-          },
-      }) {}
+                          [&ui](TLogCallback log) -> std::unique_ptr<TPrinterbase> {
+                            return MakeStarted<TRuzadOridova>(std::move(log), ui);
+                          },
+                          [&ui](TLogCallback log) -> std::unique_ptr<TPrinterbase> {
+                            return MakeStarted<TLocalPrinter>(std::move(log), ui);
+                          },
+                      },
+                      ui, retryInterval) {}
 
-TPrinterAdpater::TPrinterAdpater(ChannelFactory factory) : factory_(std::move(factory)) {}
+TPrinterAdpater::TPrinterAdpater(ChannelFactory factory, platform::IUiDispatcher& ui,
+                                 std::chrono::milliseconds retryInterval)
+    : factory_(std::move(factory)), retryInterval_(retryInterval), retryTimer_(ui) {}
 
 TPrinterAdpater::~TPrinterAdpater() {
+  // Stopping a channel serves the UI queue: a retry must not run in there.
+  retryTimer_.Cancel();
   CurrentChannel_ = nullptr;
   for (std::unique_ptr<TPrinterbase>* channel : {&CloudChannel, &LocalChannel}) {
     if (!*channel) continue;
@@ -51,59 +64,117 @@ void TPrinterAdpater::Log(const std::string& text) const {
 }
 
 bool TPrinterAdpater::PrinterInstalled(const std::string& name) {
-  if (!installedPrinters_) installedPrinters_ = platform::CurrentSpooler().InstalledPrinters();
-  for (const std::string& printer : *installedPrinters_) {
-    if (platform::SameSystemTextIgnoringCase(printer, name)) return true;
-  }
-  return false;
+  if (installedPrinters_ && Contains(*installedPrinters_, name)) return true;
+  // Installed since the list was taken, or the spooler was not up then.
+  installedPrinters_ = platform::CurrentSpooler().InstalledPrinters();
+  return Contains(*installedPrinters_, name);
 }
 
 void TPrinterAdpater::StartService() {
-  if (CurrentChannel_ != nullptr) {
-    CurrentChannel_->Running = false;
-    CurrentChannel_->StopChannel();
-  }
+  retryTimer_.Cancel();
+  loggedReason_.clear();
+  Start();
+}
+
+void TPrinterAdpater::StopService() {
+  retryTimer_.Cancel();
+  loggedReason_.clear();
+  StopCurrentChannel();
+  Log(texts::System(texts::kServiceStopped));
+  Settle(ServiceState::Stopped);
+}
+
+void TPrinterAdpater::CancelRetry() {
+  retryTimer_.Cancel();
+  if (state_ == ServiceState::Retrying) Settle(ServiceState::Stopped);
+}
+
+void TPrinterAdpater::StopCurrentChannel() {
+  if (CurrentChannel_ == nullptr) return;
+  CurrentChannel_->Running = false;
+  CurrentChannel_->StopChannel();
+}
+
+void TPrinterAdpater::DropLocalChannel() {
+  if (CurrentChannel_ == LocalChannel.get()) CurrentChannel_ = nullptr;
+  LocalChannel->Running = false;
+  StopQuietly(*LocalChannel);
+  LocalChannel.reset();
+}
+
+void TPrinterAdpater::Start() {
+  StopCurrentChannel();
 
   const NameValueList settings =
       ReadSettings({"PrinterType", "PrinterModelType", "LocalPort", "LocalAddr", "PrinterName"});
   const std::string printerType = settings.Value("PrinterType");
   if (printerType.empty()) {
     Log(texts::System(texts::kConfigureFirst));
+    Settle(ServiceState::Stopped);
     return;
   }
   const std::string printerName = settings.Value("PrinterName");
-  if (printerName.empty() || !PrinterInstalled(printerName)) {
+  if (printerName.empty()) {
+    // Waiting cannot help: only the settings can.
     Log(texts::System(texts::kPrinterNotFound));
+    Settle(ServiceState::Stopped);
+    return;
+  }
+  if (!PrinterInstalled(printerName)) {
+    RetryLater(texts::System(texts::kPrinterNotFound));
     return;
   }
 
   const bool cloud = printerType == "1";
+  const std::string localPort = settings.Value("LocalPort");
+  // The local channel listens on the port it was made with.
+  if (!cloud && LocalChannel && localPort != localChannelPort_) DropLocalChannel();
   std::unique_ptr<TPrinterbase>& channel = cloud ? CloudChannel : LocalChannel;
   if (!channel) {
     const auto& make = cloud ? factory_.MakeCloud : factory_.MakeLocal;
-    auto made = make(LogCallback);
+    auto made = [&] {
+      try {
+        return make(LogCallback);
+      } catch (...) {
+        Settle(ServiceState::Stopped);
+        throw;
+      }
+    }();
     if (!made) throw std::logic_error("The channel factory made no channel");
     channel = std::move(made);
+    if (!cloud) localChannelPort_ = localPort;
   }
   CurrentChannel_ = channel.get();
 
   CurrentChannel_->Running = true;
   try {
     CurrentChannel_->StartChannel();
-  } catch (...) {
+  } catch (const std::exception& error) {
     CurrentChannel_->Running = false;
     StopQuietly(*CurrentChannel_);
-    throw;
+    RetryLater(texts::System(texts::kServiceStartFailedPrefix) + error.what());
+    return;
   }
+  loggedReason_.clear();
   Log(texts::System(texts::kServiceStarted));
+  Settle(ServiceState::Serving);
+  if (OnServing) OnServing();
 }
 
-void TPrinterAdpater::StopService() {
-  if (CurrentChannel_ != nullptr) {
-    CurrentChannel_->Running = false;
-    CurrentChannel_->StopChannel();
+void TPrinterAdpater::RetryLater(const std::string& reason) {
+  if (reason != loggedReason_) {
+    const bool firstFailure = loggedReason_.empty();
+    loggedReason_ = reason;
+    Log(reason);
+    if (firstFailure) Log(texts::System(texts::kServiceWillRetry));
   }
-  Log(texts::System(texts::kServiceStopped));
+  Settle(ServiceState::Retrying);
+  retryTimer_.Schedule(retryInterval_, [this] { Start(); });
+}
+
+void TPrinterAdpater::Settle(ServiceState state) {
+  state_ = state;
+  if (OnStateChanged) OnStateChanged();
 }
 
 }  // namespace pavix

@@ -222,7 +222,7 @@ TEST_F(PrinterAdpaterTest, TheSecondByteOfADoubleBytePrinterNameKeepsItsCase) {
   spooler.printers = {"Receipt \x81\x41", "Bar"};
   Configure("2", "RECEIPT \x81\x61");
   controller->StartService();
-  EXPECT_EQ(Take(), Journal{kPrinterNotFound});
+  EXPECT_EQ(Take(), (Journal{kPrinterNotFound, kWillRetry}));
   Configure("2", "RECEIPT \x81\x41");
   controller->StartService();
   EXPECT_EQ(Take().back(), kStarted);

@@ -126,7 +126,9 @@ void TPrinterAdpater::Start() {
   }
 
   const bool cloud = printerType == "1";
-  const std::string localPort = settings.Value("LocalPort");
+  // As the local channel reads it: no port stored is the default port.
+  const std::string storedPort = settings.Value("LocalPort");
+  const std::string localPort = storedPort.empty() ? "8212" : storedPort;
   // The local channel listens on the port it was made with.
   if (!cloud && LocalChannel && localPort != localChannelPort_) DropLocalChannel();
   std::unique_ptr<TPrinterbase>& channel = cloud ? CloudChannel : LocalChannel;

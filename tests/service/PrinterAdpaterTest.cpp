@@ -476,11 +476,11 @@ TEST_F(PrinterAdpaterTest, OnServingFollowsTheStartedLineOfEveryStart) {
 
 TEST_F(PrinterAdpaterTest, ALocalChannelMadeForAnotherPortIsMadeAnewAtTheNextStart) {
   Configure("2", "Receipt");
-  StorePort("9001");
   controller->StartService();
   TPrinterbase* const first = controller->CurrentChannel();
   controller->StopService();
-  controller->StartService();  // the same port: the same channel
+  StorePort("8212");  // what no stored port means: the same port, the same channel
+  controller->StartService();
   EXPECT_EQ(controller->CurrentChannel(), first);
   controller->StopService();
   StorePort("9002");

@@ -26,10 +26,11 @@ struct TUiTimer::State {
 };
 
 TUiTimer::TUiTimer(platform::IUiDispatcher& ui)
-    : ui_(ui), state_(std::make_shared<State>()), thread_([this](std::stop_token stop) { Run(stop); }) {}
+    : ui_(ui), state_(std::make_shared<State>()) {}
 
 TUiTimer::~TUiTimer() {
   Cancel();
+  if (!thread_.joinable()) return;
   thread_.request_stop();
   thread_.join();
 }
@@ -41,6 +42,9 @@ void TUiTimer::Schedule(std::chrono::milliseconds delay, std::function<void()> w
     state_->due = Clock::now() + delay;
     state_->work = std::move(work);
   }
+  // Made at the first use, on the UI thread: it takes that thread's signal
+  // mask, which by then leaves the termination signals to their watcher.
+  if (!thread_.joinable()) thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
   changed_.notify_all();
 }
 

@@ -12,9 +12,9 @@
 
 namespace pavix {
 
-// A one-shot timer whose work runs on the UI thread. Its own thread only
-// sleeps until the time is due and then queues the work, so the UI thread
-// never waits for it. Work that is cancelled, replaced or outlived by the
+// A one-shot timer whose work runs on the UI thread. Its own thread, made at
+// the first Schedule, only sleeps until the time is due and then queues the
+// work, so the UI thread never waits for it. Work that is cancelled, replaced or outlived by the
 // timer never runs, even when it was queued already.
 class TUiTimer {
  public:
@@ -42,7 +42,7 @@ class TUiTimer {
   platform::IUiDispatcher& ui_;
   std::shared_ptr<State> state_;
   std::condition_variable_any changed_;
-  std::jthread thread_;  // last: it starts once the rest is built
+  std::jthread thread_;  // from the first Schedule on
 };
 
 }  // namespace pavix

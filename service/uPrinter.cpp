@@ -71,12 +71,14 @@ bool TPrinterAdpater::PrinterInstalled(const std::string& name) {
 }
 
 void TPrinterAdpater::StartService() {
+  ++requests_;
   retryTimer_.Cancel();
   loggedReason_.clear();
   Start();
 }
 
 void TPrinterAdpater::StopService() {
+  ++requests_;
   retryTimer_.Cancel();
   loggedReason_.clear();
   StopCurrentChannel();
@@ -85,6 +87,7 @@ void TPrinterAdpater::StopService() {
 }
 
 void TPrinterAdpater::CancelRetry() {
+  ++requests_;
   retryTimer_.Cancel();
   if (state_ == ServiceState::Retrying) Settle(ServiceState::Stopped);
 }
@@ -103,25 +106,31 @@ void TPrinterAdpater::DropLocalChannel() {
 }
 
 void TPrinterAdpater::Start() {
+  // Log lines and channel stops serve the UI queue, so a click can stop or
+  // restart the service in the middle of this start; from then on that
+  // request decides, and this start leaves everything to it.
+  const std::uint64_t request = requests_;
+  const auto superseded = [this, request] { return requests_ != request; };
   StopCurrentChannel();
+  if (superseded()) return;
 
   const NameValueList settings =
       ReadSettings({"PrinterType", "PrinterModelType", "LocalPort", "LocalAddr", "PrinterName"});
   const std::string printerType = settings.Value("PrinterType");
   if (printerType.empty()) {
     Log(texts::System(texts::kConfigureFirst));
-    Settle(ServiceState::Stopped);
+    if (!superseded()) Settle(ServiceState::Stopped);
     return;
   }
   const std::string printerName = settings.Value("PrinterName");
   if (printerName.empty()) {
     // Waiting cannot help: only the settings can.
     Log(texts::System(texts::kPrinterNotFound));
-    Settle(ServiceState::Stopped);
+    if (!superseded()) Settle(ServiceState::Stopped);
     return;
   }
   if (!PrinterInstalled(printerName)) {
-    RetryLater(texts::System(texts::kPrinterNotFound));
+    RetryLater(texts::System(texts::kPrinterNotFound), request);
     return;
   }
 
@@ -130,7 +139,10 @@ void TPrinterAdpater::Start() {
   const std::string storedPort = settings.Value("LocalPort");
   const std::string localPort = storedPort.empty() ? "8212" : storedPort;
   // The local channel listens on the port it was made with.
-  if (!cloud && LocalChannel && localPort != localChannelPort_) DropLocalChannel();
+  if (!cloud && LocalChannel && localPort != localChannelPort_) {
+    DropLocalChannel();
+    if (superseded()) return;
+  }
   std::unique_ptr<TPrinterbase>& channel = cloud ? CloudChannel : LocalChannel;
   if (!channel) {
     const auto& make = cloud ? factory_.MakeCloud : factory_.MakeLocal;
@@ -154,22 +166,25 @@ void TPrinterAdpater::Start() {
   } catch (const std::exception& error) {
     CurrentChannel_->Running = false;
     StopQuietly(*CurrentChannel_);
-    RetryLater(texts::System(texts::kServiceStartFailedPrefix) + error.what());
+    RetryLater(texts::System(texts::kServiceStartFailedPrefix) + error.what(), request);
     return;
   }
+  if (superseded()) return;
   loggedReason_.clear();
   Log(texts::System(texts::kServiceStarted));
+  if (superseded()) return;
   Settle(ServiceState::Serving);
   if (OnServing) OnServing();
 }
 
-void TPrinterAdpater::RetryLater(const std::string& reason) {
+void TPrinterAdpater::RetryLater(const std::string& reason, std::uint64_t request) {
   if (reason != loggedReason_) {
     const bool firstFailure = loggedReason_.empty();
     loggedReason_ = reason;
     Log(reason);
     if (firstFailure) Log(texts::System(texts::kServiceWillRetry));
   }
+  if (requests_ != request) return;
   Settle(ServiceState::Retrying);
   retryTimer_.Schedule(retryInterval_, [this] { Start(); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,8 +80,9 @@ class TPrinterAdpater {
  private:
   void Start();
   void StopCurrentChannel();
-  // Logs `reason` unless it was the last one logged, then waits to try again.
-  void RetryLater(const std::string& reason);
+  // Logs `reason` unless it was the last one logged, then waits to try again
+  // unless another request came meanwhile.
+  void RetryLater(const std::string& reason, std::uint64_t request);
   void Settle(ServiceState state);
   void Log(const std::string& text) const;
   bool PrinterInstalled(const std::string& name);
@@ -98,6 +100,8 @@ class TPrinterAdpater {
   ServiceState state_ = ServiceState::Stopped;
   // The failure last logged since the last start asked for; empty when none.
   std::string loggedReason_;
+  // Counts StartService, StopService and CancelRetry calls.
+  std::uint64_t requests_ = 0;
   TUiTimer retryTimer_;
 };
 

@@ -460,6 +460,30 @@ TEST_F(PrinterAdpaterTest, StopStartCancelAndDestructionEachEndTheRetryingAtOnce
   startsToRefuse = 0;
 }
 
+// The log line pumps the UI queue, where a click may stop the service: the
+// start that was logging must then leave it stopped, not retry or serve.
+TEST_F(PrinterAdpaterTest, AStopWhileAStartLogsIsTheLastWord) {
+  for (const std::string& line : {kPrinterNotFound, kStarted}) {
+    controller = NewController();
+    bool stopped = false;
+    controller->LogCallback = [&](const std::string& text) {
+      journal.push_back("log " + text);
+      if ("log " + text == line && !stopped) {
+        stopped = true;
+        controller->StopService();
+      }
+    };
+    Configure("2", line == kStarted ? "Receipt" : "Bar");
+    controller->StartService();
+    EXPECT_TRUE(stopped) << line;
+    EXPECT_EQ(controller->State(), State::Stopped) << line;
+    const std::size_t logged = journal.size();
+    test::ServeUntil(ui, [] { return false; }, 10 * kRetry);
+    EXPECT_EQ(journal.size(), logged) << line << ": something went on after the stop";
+    Take();
+  }
+}
+
 TEST_F(PrinterAdpaterTest, OnServingFollowsTheStartedLineOfEveryStart) {
   controller->OnServing = [&] { journal.push_back("serving"); };
   Configure("1", "Receipt");

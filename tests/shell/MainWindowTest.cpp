@@ -215,6 +215,7 @@ TEST_F(MainWindow, TheButtonTheSettingsDialogAndExitEachEndTheRetryingAtOnce) {
     cloud.refuseStart = true;
     Run([&](TfrmMain& form, TMemoryMainView& view) {
       ASSERT_TRUE(ServeUntil([&] { return cloud.starts >= 2; })) << c.what;
+      EXPECT_EQ((*captions)[MainControl::lblModel], Str(texts::kCloudModeRetrying)) << c.what;
       RunUiAction(shell, [&] { c.act(form); });
       const int starts = cloud.starts;
       ServeUntil([] { return false; }, 10 * kRetry);

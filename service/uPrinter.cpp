@@ -190,8 +190,10 @@ void TPrinterAdpater::RetryLater(const std::string& reason, std::uint64_t reques
 }
 
 void TPrinterAdpater::Settle(ServiceState state) {
+  // Each retry that fails again changes nothing the window shows.
+  const bool again = state == ServiceState::Retrying && state_ == ServiceState::Retrying;
   state_ = state;
-  if (OnStateChanged) OnStateChanged();
+  if (OnStateChanged && !again) OnStateChanged();
 }
 
 }  // namespace pavix

@@ -48,7 +48,8 @@ class TPrinterAdpater {
 
   // Set by the main window before every StartService.
   TLogCallback LogCallback;
-  // UI thread, after every start, retry and stop has settled; State() says how.
+  // UI thread, after every start, retry and stop has settled (not after a
+  // retry that fails again); State() says how.
   std::function<void()> OnStateChanged;
   // UI thread, each time a start (the first try or a retry) has the channel
   // serving, right after "服务成功启动" is logged.

@@ -417,8 +417,7 @@ TEST_F(PrinterAdpaterTest, ARetryingStartLogsEachNewReasonOnceAndServesAsSoonAsI
                              "local stop idle", "local start running", "local stop idle",             //
                              "local stop idle", "local start running", kStarted, "serving"}));
   EXPECT_EQ(serving, 1);
-  EXPECT_EQ(states.front(), State::Retrying);
-  EXPECT_EQ(states.back(), State::Serving);
+  EXPECT_EQ(states, (std::vector<State>{State::Retrying, State::Serving}));
   // Serving, it stays so: no retry is left behind.
   test::ServeUntil(ui, [] { return false; }, 10 * kRetry);
   EXPECT_TRUE(Take().empty());

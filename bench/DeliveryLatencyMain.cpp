@@ -106,17 +106,21 @@ int main(int argc, char** argv) {
   bool failed = false;
   std::thread client([&] {
     std::size_t printed = 0;
+    // The printer has the next job within a generous bound.
+    auto nextJobArrives = [&] {
+      ++printed;
+      return printer.WaitForJobs(printed, std::chrono::seconds(10)).size() >= printed;
+    };
     for (int round = 0; round < rounds && !failed; ++round) {
       // The relay and the reference take turns, so that both see the same
       // machine.
       auto start = Clock::now();
       const std::string reply = test::Exchange(channel->ListeningPort(), request);
       relay.push_back(Millis(Clock::now() - start).count());
-      failed = reply.find("\"RetCode\":0") == std::string::npos ||
-               printer.WaitForJobs(++printed, std::chrono::seconds(10)).size() < printed;
+      failed = reply.find("\"RetCode\":0") == std::string::npos || !nextJobArrives();
 
       start = Clock::now();
-      failed = failed || !RunLp(file) || printer.WaitForJobs(++printed, std::chrono::seconds(10)).size() < printed;
+      failed = failed || !RunLp(file) || !nextJobArrives();
       reference.push_back(Millis(Clock::now() - start).count());
     }
     done = true;

@@ -267,6 +267,58 @@ check "开启服务 starts it again" prints_through "$port"
 check "退出 chosen in the tray icon's menu ends the program" exit_server menu
 check "退出 stopped the channels" refuses_connections "$port"
 
+# --- A start that cannot serve recovers by itself; a new port applies at once ---
+# The settings go through the dialog, so the program writes them itself.
+recovery_cases() {
+  local held_port new_port holder state
+  save_port() {  # port
+    probe click main FlatButton2 >/dev/null
+    probe wait config 30 >/dev/null
+    probe message 3 press >/dev/null
+    probe set-text config edtport "$1" >/dev/null
+    probe click config FlatButton3 >/dev/null
+    message_is "本次配置保存成功！请各终端【手机/iPad】等重新扫描二维码" && probe wait-gone config 10 >/dev/null
+  }
+  retrying_shown() {
+    state=$(probe state main | tr -d '\r')
+    has_line "$state" 'lblModel visible=1 rect=81,15,97,13 text=本地打印(重试中)' &&
+      has_line "$state" 'FlatButton1 visible=1 rect=353,46,70,25 text=关闭服务'
+  }
+  no_message_box() { ! probe message 2 >/dev/null; }
+
+  held_port=$(free_port)
+  /usr/bin/python3 -c 'import socket, sys, time
+s = socket.create_server(("0.0.0.0", int(sys.argv[1])))
+time.sleep(600)' "$held_port" &
+  holder=$!
+  start_server
+  check "a held port saved in the dialog" save_port "$held_port"
+  check "  ... the log says why the restart cannot serve" probe wait-log "服务启动失败：" 30
+  check "  ... the window shows it retrying" retrying_shown
+  check "退出 ends the retrying program" exit_server
+
+  start_server
+  check "started on a held port: the log says why" probe wait-log "服务启动失败：" 60
+  check "  ... the window shows it retrying" retrying_shown
+  check "  ... and no message box waits for someone to press it" no_message_box
+  screenshot main main-window-retrying.png
+  kill "$holder" 2>/dev/null
+  wait "$holder" 2>/dev/null
+  check "the port freed, the service starts by itself" probe wait-log "服务成功启动" 30
+  state=$(probe state main | tr -d '\r')
+  check "  ... the mode label reads 本地打印" has_line "$state" 'lblModel visible=1 rect=81,15,97,13 text=本地打印'
+  check "  ... the button reads 关闭服务" has_line "$state" 'FlatButton1 visible=1 rect=353,46,70,25 text=关闭服务'
+  screenshot main main-window-recovered.png
+  check "  ... and it prints" prints_through "$held_port"
+
+  new_port=$(free_port)
+  check "a new port saved in the dialog" save_port "$new_port"
+  check "  ... serves at once" prints_through "$new_port"
+  check "  ... and the old one no longer" refuses_connections "$held_port"
+  check "退出 ends the program" exit_server
+}
+recovery_cases
+
 # --- The installer: Program Files, Start menu, and an uninstaller that takes
 # the autostart value (written by the runs above) away with the files ---------
 installed="$WINEPREFIX/drive_c/Program Files/Pavix Print Server"

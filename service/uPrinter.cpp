@@ -1,5 +1,6 @@
 #include "uPrinter.h"
 
+#include <exception>
 #include <stdexcept>
 #include <utility>
 
@@ -22,21 +23,33 @@ void StopQuietly(TPrinterbase& channel) noexcept {
   }
 }
 
+bool Contains(const std::vector<std::string>& printers, const std::string& name) {
+  for (const std::string& printer : printers) {
+    if (platform::SameSystemTextIgnoringCase(printer, name)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-TPrinterAdpater::TPrinterAdpater(platform::IUiDispatcher& ui)
+TPrinterAdpater::TPrinterAdpater(platform::IUiDispatcher& ui, std::chrono::milliseconds retryInterval)
     : TPrinterAdpater(ChannelFactory{
-          [&ui](TLogCallback log) -> std::unique_ptr<TPrinterbase> {
-            return MakeStarted<TRuzadOridova>(std::move(log), ui);
-          },
-          [&ui](TLogCallback log) -> std::unique_ptr<TPrinterbase> {
-            return MakeStarted<TLocalPrinter>(std::move(log), ui);
-          },
-      }) {}
+                          [&ui](TLogCallback log) -> std::unique_ptr<TPrinterbase> {
+                            return MakeStarted<TRuzadOridova>(std::move(log), ui);
+                          },
+                          [&ui](TLogCallback log) -> std::unique_ptr<TPrinterbase> {
+                            return MakeStarted<TLocalPrinter>(std::move(log), ui);
+                          },
+                      },
+                      ui, retryInterval) {}
 
-TPrinterAdpater::TPrinterAdpater(ChannelFactory factory) : factory_(std::move(factory)) {}
+TPrinterAdpater::TPrinterAdpater(ChannelFactory factory, platform::IUiDispatcher& ui,
+                                 std::chrono::milliseconds retryInterval)
+    : factory_(std::move(factory)), retryInterval_(retryInterval), retryTimer_(ui) {}
 
 TPrinterAdpater::~TPrinterAdpater() {
+  // Stopping a channel serves the UI queue: a retry must not run in there.
+  retryTimer_.Cancel();
   CurrentChannel_ = nullptr;
   for (std::unique_ptr<TPrinterbase>* channel : {&CloudChannel, &LocalChannel}) {
     if (!*channel) continue;
@@ -51,60 +64,136 @@ void TPrinterAdpater::Log(const std::string& text) const {
 }
 
 bool TPrinterAdpater::PrinterInstalled(const std::string& name) {
-  if (!installedPrinters_) installedPrinters_ = platform::CurrentSpooler().InstalledPrinters();
-  for (const std::string& printer : *installedPrinters_) {
-    if (platform::SameSystemTextIgnoringCase(printer, name)) return true;
-  }
-  return false;
+  if (installedPrinters_ && Contains(*installedPrinters_, name)) return true;
+  // Installed since the list was taken, or the spooler was not up then.
+  installedPrinters_ = platform::CurrentSpooler().InstalledPrinters();
+  return Contains(*installedPrinters_, name);
 }
 
 void TPrinterAdpater::StartService() {
-  if (CurrentChannel_ != nullptr) {
-    CurrentChannel_->Running = false;
-    CurrentChannel_->StopChannel();
-  }
+  ++requests_;
+  retryTimer_.Cancel();
+  loggedReason_.clear();
+  Start();
+}
+
+void TPrinterAdpater::StopService() {
+  ++requests_;
+  retryTimer_.Cancel();
+  loggedReason_.clear();
+  StopCurrentChannel();
+  Log(texts::System(texts::kServiceStopped));
+  Settle(ServiceState::Stopped);
+}
+
+void TPrinterAdpater::CancelRetry() {
+  ++requests_;
+  retryTimer_.Cancel();
+  if (state_ == ServiceState::Retrying) Settle(ServiceState::Stopped);
+}
+
+void TPrinterAdpater::StopCurrentChannel() {
+  if (CurrentChannel_ == nullptr) return;
+  CurrentChannel_->Running = false;
+  CurrentChannel_->StopChannel();
+}
+
+void TPrinterAdpater::DropLocalChannel() {
+  if (CurrentChannel_ == LocalChannel.get()) CurrentChannel_ = nullptr;
+  LocalChannel->Running = false;
+  StopQuietly(*LocalChannel);
+  LocalChannel.reset();
+}
+
+void TPrinterAdpater::Start() {
+  // Log lines and channel stops serve the UI queue, so a click can stop or
+  // restart the service in the middle of this start; from then on that
+  // request decides, and this start leaves everything to it.
+  const std::uint64_t request = requests_;
+  const auto superseded = [this, request] { return requests_ != request; };
+  StopCurrentChannel();
+  if (superseded()) return;
 
   const NameValueList settings =
       ReadSettings({"PrinterType", "PrinterModelType", "LocalPort", "LocalAddr", "PrinterName"});
   const std::string printerType = settings.Value("PrinterType");
   if (printerType.empty()) {
     Log(texts::System(texts::kConfigureFirst));
+    if (!superseded()) Settle(ServiceState::Stopped);
     return;
   }
   const std::string printerName = settings.Value("PrinterName");
-  if (printerName.empty() || !PrinterInstalled(printerName)) {
+  if (printerName.empty()) {
+    // Waiting cannot help: only the settings can.
     Log(texts::System(texts::kPrinterNotFound));
+    if (!superseded()) Settle(ServiceState::Stopped);
+    return;
+  }
+  if (!PrinterInstalled(printerName)) {
+    RetryLater(texts::System(texts::kPrinterNotFound), request);
     return;
   }
 
   const bool cloud = printerType == "1";
+  // As the local channel reads it: no port stored is the default port.
+  const std::string storedPort = settings.Value("LocalPort");
+  const std::string localPort = storedPort.empty() ? "8212" : storedPort;
+  // The local channel listens on the port it was made with.
+  if (!cloud && LocalChannel && localPort != localChannelPort_) {
+    DropLocalChannel();
+    if (superseded()) return;
+  }
   std::unique_ptr<TPrinterbase>& channel = cloud ? CloudChannel : LocalChannel;
   if (!channel) {
     const auto& make = cloud ? factory_.MakeCloud : factory_.MakeLocal;
-    auto made = make(LogCallback);
+    auto made = [&] {
+      try {
+        return make(LogCallback);
+      } catch (...) {
+        Settle(ServiceState::Stopped);
+        throw;
+      }
+    }();
     if (!made) throw std::logic_error("The channel factory made no channel");
     channel = std::move(made);
+    if (!cloud) localChannelPort_ = localPort;
   }
   CurrentChannel_ = channel.get();
 
   CurrentChannel_->Running = true;
   try {
     CurrentChannel_->StartChannel();
-  } catch (...) {
+  } catch (const std::exception& error) {
     CurrentChannel_->Running = false;
     StopQuietly(*CurrentChannel_);
-    throw;
+    RetryLater(texts::System(texts::kServiceStartFailedPrefix) + error.what(), request);
+    return;
   }
+  if (superseded()) return;
+  loggedReason_.clear();
   Log(texts::System(texts::kServiceStarted));
+  if (superseded()) return;
+  Settle(ServiceState::Serving);
   if (OnServing) OnServing();
 }
 
-void TPrinterAdpater::StopService() {
-  if (CurrentChannel_ != nullptr) {
-    CurrentChannel_->Running = false;
-    CurrentChannel_->StopChannel();
+void TPrinterAdpater::RetryLater(const std::string& reason, std::uint64_t request) {
+  if (reason != loggedReason_) {
+    const bool firstFailure = loggedReason_.empty();
+    loggedReason_ = reason;
+    Log(reason);
+    if (firstFailure) Log(texts::System(texts::kServiceWillRetry));
   }
-  Log(texts::System(texts::kServiceStopped));
+  if (requests_ != request) return;
+  Settle(ServiceState::Retrying);
+  retryTimer_.Schedule(retryInterval_, [this] { Start(); });
+}
+
+void TPrinterAdpater::Settle(ServiceState state) {
+  // Each retry that fails again changes nothing the window shows.
+  const bool again = state == ServiceState::Retrying && state_ == ServiceState::Retrying;
+  state_ = state;
+  if (OnStateChanged && !again) OnStateChanged();
 }
 
 }  // namespace pavix

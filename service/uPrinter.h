@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,58 +10,100 @@
 
 #include "IPrinter.h"
 #include "UiDispatcher.h"
+#include "UiTimer.h"
 
 // The service controller: the one object through which the shell starts and
 // stops the print service in the configured mode.
 namespace pavix {
 
+// How long a start that could not serve waits before it tries again.
+inline constexpr std::chrono::milliseconds kStartRetryInterval{3000};
+
 class TPrinterAdpater {
  public:
   // How the two channels are made; tests put recording channels here. Each
-  // maker gets the controller's LogCallback at the time of the first start in
-  // its mode.
+  // maker gets the controller's LogCallback at the time of the start that
+  // makes the channel.
   struct ChannelFactory {
     std::function<std::unique_ptr<TPrinterbase>(TLogCallback)> MakeCloud;
     std::function<std::unique_ptr<TPrinterbase>(TLogCallback)> MakeLocal;
   };
 
+  enum class ServiceState {
+    Stopped,   // not started, stopped, or a start that cannot succeed by waiting
+    Retrying,  // a start could not serve and is tried again every retry interval
+    Serving,   // the current channel was started
+  };
+
   // The real channels (TRuzadOridova, TLocalPrinter) on `ui`.
-  explicit TPrinterAdpater(platform::IUiDispatcher& ui);
-  explicit TPrinterAdpater(ChannelFactory factory);
-  // Cloud channel first, then local: not running, stopped, destroyed.
+  explicit TPrinterAdpater(platform::IUiDispatcher& ui, std::chrono::milliseconds retryInterval = kStartRetryInterval);
+  // Retries are handed to `ui`, the thread every call below runs on.
+  TPrinterAdpater(ChannelFactory factory, platform::IUiDispatcher& ui,
+                  std::chrono::milliseconds retryInterval = kStartRetryInterval);
+  // Ends the retrying, then cloud channel first, then local: not running,
+  // stopped, destroyed.
   ~TPrinterAdpater();
   TPrinterAdpater(const TPrinterAdpater&) = delete;
   TPrinterAdpater& operator=(const TPrinterAdpater&) = delete;
 
   // Set by the main window before every StartService.
   TLogCallback LogCallback;
-  // Called on the UI thread each time a start has the channel serving (what a
-  // service manager waits for before it calls the service ready).
+  // UI thread, after every start, retry and stop has settled (not after a
+  // retry that fails again); State() says how.
+  std::function<void()> OnStateChanged;
+  // UI thread, each time a start (the first try or a retry) has the channel
+  // serving, right after "服务成功启动" is logged.
   std::function<void()> OnServing;
 
-  // UI thread. Errors raised while making or starting a channel reach the caller.
-  // A channel whose start raised is left stopped (Running false, StopChannel
-  // called) but stays the current one, so the next StopService or
-  // StartService deals with it; a channel that could not be made is tried
-  // again at the next start. The channel stopped at the beginning of a start
-  // is also marked not running, so that a start that ends in another mode or
-  // at a failed check never leaves a stopped channel reconnecting by itself.
+  // UI thread. A start whose mode and printer name are set but that cannot
+  // serve (the printer is not installed or the spooler does not answer yet,
+  // the channel's start raised, for example on a taken port) logs its reason
+  // once and tries again by itself every retry interval until it serves or
+  // StopService, StartService or CancelRetry comes. A channel whose start
+  // raised is left stopped (Running false, StopChannel called) but stays the
+  // current one. Errors raised while making a channel reach the caller and
+  // end the retrying; a channel that could not be made is tried again at the
+  // next start. The channel stopped at the beginning of a start is marked not
+  // running, so a start that ends in another mode or at a failed check never
+  // leaves a stopped channel reconnecting by itself. A local channel made for
+  // another LocalPort than the stored one is made anew.
   void StartService();
   void StopService();
+  // UI thread: no further retry (a retrying service is then Stopped); the
+  // channels are left as they are.
+  void CancelRetry();
+
+  ServiceState State() const { return state_; }
 
   // The channel last started (stays set after a stop), for the shell and tests.
   TPrinterbase* CurrentChannel() const { return CurrentChannel_; }
 
  private:
+  void Start();
+  void StopCurrentChannel();
+  // Logs `reason` unless it was the last one logged, then waits to try again
+  // unless another request came meanwhile.
+  void RetryLater(const std::string& reason, std::uint64_t request);
+  void Settle(ServiceState state);
   void Log(const std::string& text) const;
   bool PrinterInstalled(const std::string& name);
+  void DropLocalChannel();
 
   ChannelFactory factory_;
   TPrinterbase* CurrentChannel_ = nullptr;
   std::unique_ptr<TPrinterbase> CloudChannel;
   std::unique_ptr<TPrinterbase> LocalChannel;
-  // Taken once per run, at the first check.
+  // The LocalPort setting LocalChannel was made with.
+  std::string localChannelPort_;
+  // Taken afresh whenever the configured printer is not in it.
   std::optional<std::vector<std::string>> installedPrinters_;
+  const std::chrono::milliseconds retryInterval_;
+  ServiceState state_ = ServiceState::Stopped;
+  // The failure last logged since the last start asked for; empty when none.
+  std::string loggedReason_;
+  // Counts StartService, StopService and CancelRetry calls.
+  std::uint64_t requests_ = 0;
+  TUiTimer retryTimer_;
 };
 
 }  // namespace pavix

@@ -68,6 +68,10 @@ inline constexpr std::string_view kConfigureFirst = "请先进行参数设置";
 inline constexpr std::string_view kPrinterNotFound = "没有找到打印机，请检查配置是否正确";
 inline constexpr std::string_view kServiceStarted = "服务成功启动";
 inline constexpr std::string_view kServiceStopped = "服务已停止";
+// A start that could not serve: the prefix and the error's text, then once
+// the line that says it is tried again by itself.
+inline constexpr std::string_view kServiceStartFailedPrefix = "服务启动失败：";
+inline constexpr std::string_view kServiceWillRetry = "服务暂未启动，每隔几秒自动重试，直到成功或停止服务";
 
 // The settings file cannot be used as it stands; nothing was written to it.
 // A damaged file: the prefix, the file, the line and what is wrong there.

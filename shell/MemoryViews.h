@@ -20,11 +20,13 @@ class TMemoryMainView : public IMainView {
   void AppendLogLine(const std::string& line) override { log.push_back(line); }
   void SetWindowVisible(bool visible) override { windowVisible = visible; }
   void SetTrayIconVisible(bool visible) override { trayIconVisible = visible; }
+  void SetTrayTip(const std::string& tip) override { trayTip = tip; }
 
   std::map<MainControl, std::string> captions;
   std::vector<std::string> log;
   bool windowVisible = true;
   bool trayIconVisible = true;  // the tray icon is there from the start
+  std::string trayTip;
 };
 
 class TMemoryConfigView : public IConfigView {

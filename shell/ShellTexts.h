@@ -14,6 +14,11 @@ inline constexpr std::string_view kTrayTip = "Melvo手机版/Pavix 打印服务�
 inline constexpr std::string_view kModeLabel = "服务模式：";
 inline constexpr std::string_view kCloudMode = "云打印";
 inline constexpr std::string_view kLocalMode = "本地打印";
+// The mode while a start that could not serve is tried again, and the tray's
+// tip meanwhile.
+inline constexpr std::string_view kCloudModeRetrying = "云打印(重试中)";
+inline constexpr std::string_view kLocalModeRetrying = "本地打印(重试中)";
+inline constexpr std::string_view kTrayTipRetrying = "Melvo手机版/Pavix 打印服务器V3.0 - 服务未启动，正在重试";
 inline constexpr std::string_view kPairingButton = "二维码";
 inline constexpr std::string_view kSettingsButton = "参数设置";
 inline constexpr std::string_view kStartService = "开启服务";

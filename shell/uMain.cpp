@@ -75,6 +75,7 @@ void TfrmMain::FlatButton1Click() {
     tag_ = kServiceMeantToRun;
     View().SetCaption(MainControl::FlatButton1, Str(texts::kStopService));
     controller.LogCallback = [this](const std::string& text) { AddLog(text); };
+    controller.OnStateChanged = [this] { ShowServiceState(); };
     controller.StartService();
   }
 }
@@ -102,7 +103,29 @@ void TfrmMain::TrayIcon1DblClick() {
   View().SetTrayIconVisible(false);
 }
 
-void TfrmMain::N1Click() { shell_.Terminate(0); }
+void TfrmMain::N1Click() {
+  // No retry may start the service while the program ends.
+  if (controller_ != nullptr) controller_->CancelRetry();
+  shell_.Terminate(0);
+}
+
+void TfrmMain::ShowServiceState() {
+  using State = TPrinterAdpater::ServiceState;
+  const State state = Controller().State();
+  if (state == State::Stopped) {
+    View().SetTrayTip(Str(texts::kTrayTip));
+    return;
+  }
+  // Serving or trying to: the service is meant to run, and a click stops it.
+  tag_ = kServiceMeantToRun;
+  View().SetCaption(MainControl::FlatButton1, Str(texts::kStopService));
+  const bool cloud = ReadSetting("PrinterType", "") == "1";
+  const bool retrying = state == State::Retrying;
+  View().SetCaption(MainControl::lblModel,
+                    Str(cloud ? (retrying ? texts::kCloudModeRetrying : texts::kCloudMode)
+                              : (retrying ? texts::kLocalModeRetrying : texts::kLocalMode)));
+  View().SetTrayTip(Str(retrying ? texts::kTrayTipRetrying : texts::kTrayTip));
+}
 
 std::unique_ptr<TPrinterAdpater> MakeServiceController(platform::IUiDispatcher& ui) {
   return std::make_unique<TPrinterAdpater>(ui);

@@ -39,6 +39,7 @@ class IMainView {
   virtual void AppendLogLine(const std::string& line) = 0;
   virtual void SetWindowVisible(bool visible) = 0;
   virtual void SetTrayIconVisible(bool visible) = 0;
+  virtual void SetTrayTip(const std::string& tip) = 0;
 };
 
 // "<short date> <long time>  <text>"; the time is left out at 00:00:00.
@@ -68,6 +69,9 @@ class TfrmMain {
   // The settings changed outside the window (a reload request): the service
   // stops and starts again with them, as after a save in the settings dialog.
   void ApplyChangedSettings();
+  // The mode label, the button and the tray's tip after the controller's
+  // state changed, also by a retry of its own.
+  void ShowServiceState();
 
   // 100 while the service is meant to run, else 0 (FlatButton1's Tag).
   int Tag() const { return tag_; }

@@ -16,6 +16,7 @@ class TerminalShell::LogPane final : public IMainView {
   void AppendLogLine(const std::string& line) override { out_ << line << std::endl; }
   void SetWindowVisible(bool) override {}
   void SetTrayIconVisible(bool) override {}
+  void SetTrayTip(const std::string&) override {}
 
  private:
   std::ostream& out_;

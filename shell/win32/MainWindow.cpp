@@ -55,6 +55,8 @@ void MainWindow::SetWindowVisible(bool visible) {
 
 void MainWindow::SetTrayIconVisible(bool visible) { tray_->SetVisible(visible); }
 
+void MainWindow::SetTrayTip(const std::string& tip) { tray_->SetTip(WideFromSystem(tip)); }
+
 void MainWindow::OnCommand(int id) {
   const auto handler = [this, id]() -> std::function<void()> {
     if (id == static_cast<int>(kExitCommand)) return [this] { form_.N1Click(); };

@@ -27,6 +27,7 @@ class MainWindow final : public IMainView, private IMessageHandler {
   void AppendLogLine(const std::string& line) override;
   void SetWindowVisible(bool visible) override;
   void SetTrayIconVisible(bool visible) override;
+  void SetTrayTip(const std::string& tip) override;
 
  private:
   LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -11,8 +11,14 @@ TrayIcon::TrayIcon(HWND window, UINT callbackMessage, HICON icon, const std::wst
   data_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data_.uCallbackMessage = callbackMessage;
   data_.hIcon = icon;
+  SetTip(tip);
+}
+
+void TrayIcon::SetTip(const std::wstring& tip) {
   const std::size_t length = std::min(tip.size(), std::size(data_.szTip) - 1);
+  std::fill(std::begin(data_.szTip), std::end(data_.szTip), L'\0');
   std::copy_n(tip.begin(), length, data_.szTip);
+  if (added_) Shell_NotifyIconW(NIM_MODIFY, &data_);
 }
 
 TrayIcon::~TrayIcon() { SetVisible(false); }

@@ -17,6 +17,9 @@ class TrayIcon {
   TrayIcon& operator=(const TrayIcon&) = delete;
 
   void SetVisible(bool visible);
+  // Kept for a later Add when the icon is not shown now.
+  void SetTip(const std::wstring& tip);
+  const wchar_t* Tip() const { return data_.szTip; }
   bool Visible() const { return visible_; }
   // The taskbar was made anew (Explorer restarted): adds the icon again when it is meant to show.
   void Restore();

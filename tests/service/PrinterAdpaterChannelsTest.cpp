@@ -44,6 +44,15 @@ class PrinterAdpaterChannelsTest : public ::testing::Test {
     controller.LogCallback = [this](const std::string& line) { log.push_back(line); };
   }
 
+  static void StorePort(std::uint16_t port) {
+    NameValueList settings;
+    settings.Add("LocalPort", std::to_string(port));
+    ASSERT_TRUE(WriteSettings(settings));
+  }
+
+  // A loopback port nothing listens on now.
+  static std::uint16_t FreePort() { return net::Socket::Listen(net::IpFamily::V4, 0, 1).LocalPort(); }
+
   static void SetMode(const std::string& printerType) {
     NameValueList settings;
     settings.Add("PrinterType", printerType);
@@ -95,31 +104,47 @@ TEST_F(PrinterAdpaterChannelsTest, ALocalStartListensAndPrintsWhatIsPosted) {
                                            Line(texts::kLocalJobSent), Line(texts::kServiceStopped)}));
 }
 
-TEST_F(PrinterAdpaterChannelsTest, ATakenPortFailsTheStartWithTheBindErrorAndLeavesItStopped) {
+TEST_F(PrinterAdpaterChannelsTest, ATakenPortLogsTheBindErrorAndServesOnceThePortIsFree) {
   SetMode("2");
   controller.StartService();
   const std::uint16_t taken = dynamic_cast<TLocalPrinter&>(*controller.CurrentChannel()).ListeningPort();
-  NameValueList settings;
-  settings.Add("LocalPort", std::to_string(taken));
-  ASSERT_TRUE(WriteSettings(settings));
+  StorePort(taken);
 
-  TPrinterAdpater second(ui);
+  TPrinterAdpater second(ui, 50ms);
   std::vector<std::string> secondLog;
   second.LogCallback = [&](const std::string& line) { secondLog.push_back(line); };
-  try {
-    second.StartService();
-    FAIL() << "a second service started on a port in use";
-  } catch (const net::BindError& error) {
-    EXPECT_STREQ(error.what(), "Could not bind socket. Address and port are already in use.");
-  }
+  second.StartService();
   ASSERT_NE(second.CurrentChannel(), nullptr);
   EXPECT_FALSE(second.CurrentChannel()->Running);
-  EXPECT_TRUE(secondLog.empty());
-  // Once the port is free the same channel starts.
+  EXPECT_EQ(second.State(), TPrinterAdpater::ServiceState::Retrying);
+  const std::vector<std::string> failed{
+      Line(texts::kServiceStartFailedPrefix) + "Could not bind socket. Address and port are already in use.",
+      Line(texts::kServiceWillRetry)};
+  EXPECT_EQ(secondLog, failed);
+  // Once the port is free the same channel serves, by itself.
+  TPrinterbase* const channel = second.CurrentChannel();
   controller.StopService();
-  second.StartService();
-  EXPECT_EQ(secondLog, std::vector<std::string>{Line(texts::kServiceStarted)});
+  ASSERT_TRUE(test::ServeUntil(ui, [&] { return second.State() == TPrinterAdpater::ServiceState::Serving; }));
+  EXPECT_EQ(second.CurrentChannel(), channel);
+  std::vector<std::string> served = failed;
+  served.push_back(Line(texts::kServiceStarted));
+  EXPECT_EQ(secondLog, served);
   EXPECT_EQ(Exchange(taken, "GET / HTTP/1.1\r\nHost: pc\r\n\r\n").substr(0, 15), "HTTP/1.1 200 OK");
+}
+
+// What the settings dialog's save and restart does with a new port.
+TEST_F(PrinterAdpaterChannelsTest, ARestartAfterANewPortServesTheNewPortAndNotTheOld) {
+  SetMode("2");
+  controller.StartService();
+  const std::uint16_t old = dynamic_cast<TLocalPrinter&>(*controller.CurrentChannel()).ListeningPort();
+  controller.StopService();
+  const std::uint16_t fresh = FreePort();
+  ASSERT_NE(fresh, old);
+  StorePort(fresh);
+  controller.StartService();
+  EXPECT_EQ(dynamic_cast<TLocalPrinter&>(*controller.CurrentChannel()).ListeningPort(), fresh);
+  EXPECT_EQ(Exchange(fresh, "GET / HTTP/1.1\r\nHost: pc\r\n\r\n").substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_THROW(test::ConnectTo(old), net::SocketError);
 }
 
 TEST_F(PrinterAdpaterChannelsTest, ACloudStartConnectsAndPrintsWhatTheCloudPushes) {

@@ -1,7 +1,8 @@
 // The service controller with recording channels: which channel a start
 // picks, when it makes one, what it tells each channel and in what order,
-// and what it logs. Every channel call, channel birth and death and log line
-// goes into one journal, so a wrong order shows as plainly as a wrong call.
+// what it logs, and how a start that cannot serve tries again by itself.
+// Every channel call, channel birth and death and log line goes into one
+// journal, so a wrong order shows as plainly as a wrong call.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,12 +15,15 @@
 #include "EventLoopDispatcher.h"
 #include "RecordingSpooler.h"
 #include "TestSupport.h"
+#include "WebSocketTestUi.h"
 #include "uCommon.h"
 #include "uPrinter.h"
 #include "uTexts.h"
 
 namespace pavix {
 namespace {
+
+using namespace std::chrono_literals;
 
 using Journal = std::vector<std::string>;
 
@@ -28,6 +32,11 @@ const std::string kStarted = Logged(texts::kServiceStarted);
 const std::string kStopped = Logged(texts::kServiceStopped);
 const std::string kConfigureFirst = Logged(texts::kConfigureFirst);
 const std::string kPrinterNotFound = Logged(texts::kPrinterNotFound);
+const std::string kWillRetry = Logged(texts::kServiceWillRetry);
+const std::string kStartRefused = Logged(texts::kServiceStartFailedPrefix) + "start refused";
+// Short, so that the tests see several retries; the product waits seconds.
+constexpr std::chrono::milliseconds kRetry{20};
+using State = TPrinterAdpater::ServiceState;
 
 // A start that fails the way a taken port does.
 class StartRefused : public Exception {
@@ -39,16 +48,16 @@ class StartRefused : public Exception {
 class RecordingChannel final : public TPrinterbase {
  public:
   RecordingChannel(std::string mode, TLogCallback log, platform::IUiDispatcher& ui, Journal& journal,
-                   bool& refuseNextStart)
-      : TPrinterbase(std::move(log), ui), mode_(std::move(mode)), journal_(journal), refuseNextStart_(refuseNextStart) {}
+                   int& startsToRefuse)
+      : TPrinterbase(std::move(log), ui), mode_(std::move(mode)), journal_(journal), startsToRefuse_(startsToRefuse) {}
   ~RecordingChannel() override {
     TerminateAndWait();
     journal_.push_back(mode_ + " destroyed");
   }
   void StartChannel() override {
     Note("start");
-    if (refuseNextStart_) {
-      refuseNextStart_ = false;
+    if (startsToRefuse_ > 0) {
+      --startsToRefuse_;
       throw StartRefused();
     }
   }
@@ -64,7 +73,7 @@ class RecordingChannel final : public TPrinterbase {
 
   const std::string mode_;
   Journal& journal_;
-  bool& refuseNextStart_;
+  int& startsToRefuse_;
 };
 
 // The spooler's printer list, counting how often it is asked for.
@@ -99,10 +108,12 @@ class PrinterAdpaterTest : public ::testing::Test {
   PrinterAdpaterTest() { controller = NewController(); }
 
   std::unique_ptr<TPrinterAdpater> NewController() {
-    auto made = std::make_unique<TPrinterAdpater>(TPrinterAdpater::ChannelFactory{
-        [this](TLogCallback log) { return Make("cloud", std::move(log)); },
-        [this](TLogCallback log) { return Make("local", std::move(log)); },
-    });
+    auto made = std::make_unique<TPrinterAdpater>(
+        TPrinterAdpater::ChannelFactory{
+            [this](TLogCallback log) { return Make("cloud", std::move(log)); },
+            [this](TLogCallback log) { return Make("local", std::move(log)); },
+        },
+        ui, kRetry);
     made->LogCallback = [this](const std::string& line) { journal.push_back("log " + line); };
     return made;
   }
@@ -113,7 +124,7 @@ class PrinterAdpaterTest : public ::testing::Test {
       refuseNextMake = false;
       throw StartRefused();
     }
-    return MakeStarted<RecordingChannel>(mode, std::move(log), ui, journal, refuseNextStart);
+    return MakeStarted<RecordingChannel>(mode, std::move(log), ui, journal, startsToRefuse);
   }
 
   // What has happened since the last look.
@@ -125,7 +136,7 @@ class PrinterAdpaterTest : public ::testing::Test {
   platform::EventLoopDispatcher ui;
   Journal journal;
   bool refuseNextMake = false;
-  bool refuseNextStart = false;
+  int startsToRefuse = 0;
   std::unique_ptr<TPrinterAdpater> controller;
 };
 
@@ -149,38 +160,50 @@ TEST_F(PrinterAdpaterTest, OnlyTheText1MeansCloud) {
   }
 }
 
-TEST(PrinterAdpaterChecks, AStartWithoutModeOrKnownPrinterOnlyLogsWhy) {
+// Without a mode or a printer name only the settings can help: the start
+// stops there. A printer that is not installed may be installed later (or
+// the spooler may come up): the start is tried again.
+TEST(PrinterAdpaterChecks, AStartWithoutModeOrKnownPrinterLogsWhyAndRetriesOnlyForAMissingPrinter) {
   struct Case {
     std::optional<std::string> printerType;  // nullopt: never stored
     std::optional<std::string> printerName;
-    std::string line;
+    Journal lines;
+    State state;
   };
   const Case cases[] = {
-      {std::nullopt, std::nullopt, kConfigureFirst},
-      {std::nullopt, "Receipt", kConfigureFirst},
-      {"", "Receipt", kConfigureFirst},
-      {"", "Bar", kConfigureFirst},  // the mode is checked first
-      {"2", std::nullopt, kPrinterNotFound},
-      {"1", "", kPrinterNotFound},
-      {"2", "Bar", kPrinterNotFound},
-      {"2", "Receipt ", kPrinterNotFound},
-      {"1", "Receip", kPrinterNotFound},
+      {std::nullopt, std::nullopt, {kConfigureFirst}, State::Stopped},
+      {std::nullopt, "Receipt", {kConfigureFirst}, State::Stopped},
+      {"", "Receipt", {kConfigureFirst}, State::Stopped},
+      {"", "Bar", {kConfigureFirst}, State::Stopped},  // the mode is checked first
+      {"2", std::nullopt, {kPrinterNotFound}, State::Stopped},
+      {"1", "", {kPrinterNotFound}, State::Stopped},
+      {"2", "Bar", {kPrinterNotFound, kWillRetry}, State::Retrying},
+      {"2", "Receipt ", {kPrinterNotFound, kWillRetry}, State::Retrying},
+      {"1", "Receip", {kPrinterNotFound, kWillRetry}, State::Retrying},
   };
   for (const Case& c : cases) {
     const std::string label = c.printerType.value_or("<none>") + " / " + c.printerName.value_or("<none>");
     test::FreshSettingsStore store;
     CountingSpooler spooler{{"Receipt", "Kitchen Printer"}};
     platform::ScopedSpoolerOverride useSpooler{spooler};
+    platform::EventLoopDispatcher ui;
     Journal journal;
-    TPrinterAdpater controller(TPrinterAdpater::ChannelFactory{
-        [&](TLogCallback) -> std::unique_ptr<TPrinterbase> { journal.push_back("cloud made"); return nullptr; },
-        [&](TLogCallback) -> std::unique_ptr<TPrinterbase> { journal.push_back("local made"); return nullptr; },
-    });
+    TPrinterAdpater controller(
+        TPrinterAdpater::ChannelFactory{
+            [&](TLogCallback) -> std::unique_ptr<TPrinterbase> { journal.push_back("cloud made"); return nullptr; },
+            [&](TLogCallback) -> std::unique_ptr<TPrinterbase> { journal.push_back("local made"); return nullptr; },
+        },
+        ui, kRetry);
     controller.LogCallback = [&](const std::string& line) { journal.push_back("log " + line); };
     Configure(c.printerType, c.printerName);
     controller.StartService();
-    EXPECT_EQ(journal, Journal{c.line}) << label;
+    EXPECT_EQ(journal, c.lines) << label;
+    EXPECT_EQ(controller.State(), c.state) << label;
     EXPECT_EQ(controller.CurrentChannel(), nullptr) << label;
+    // Retries of the same failure add no line.
+    const int listed = spooler.listed;
+    test::ServeUntil(ui, [&] { return spooler.listed >= listed + 3; }, c.state == State::Retrying ? 5s : 100ms);
+    EXPECT_EQ(journal, c.lines) << label;
   }
 }
 
@@ -199,13 +222,13 @@ TEST_F(PrinterAdpaterTest, TheSecondByteOfADoubleBytePrinterNameKeepsItsCase) {
   spooler.printers = {"Receipt \x81\x41", "Bar"};
   Configure("2", "RECEIPT \x81\x61");
   controller->StartService();
-  EXPECT_EQ(Take(), Journal{kPrinterNotFound});
+  EXPECT_EQ(Take(), (Journal{kPrinterNotFound, kWillRetry}));
   Configure("2", "RECEIPT \x81\x41");
   controller->StartService();
   EXPECT_EQ(Take().back(), kStarted);
 }
 
-TEST_F(PrinterAdpaterTest, TheInstalledPrintersAreAskedForOnceAtTheFirstCheck) {
+TEST_F(PrinterAdpaterTest, TheInstalledPrintersAreTakenAfreshOnlyWhenThePrinterIsNotAmongThem) {
   Configure("2", std::nullopt);
   controller->StartService();
   EXPECT_EQ(spooler.listed, 0);  // no name, nothing to look up
@@ -214,18 +237,27 @@ TEST_F(PrinterAdpaterTest, TheInstalledPrintersAreAskedForOnceAtTheFirstCheck) {
   controller->StopService();
   controller->StartService();
   EXPECT_EQ(spooler.listed, 1);
-  // A printer installed meanwhile is not seen by this controller...
+  // A printer installed meanwhile is seen at the next start.
   spooler.printers.push_back("Label");
   Configure("2", "Label");
   Take();
   controller->StartService();
-  EXPECT_EQ(Take(), (Journal{"local stop idle", kPrinterNotFound}));
-  EXPECT_EQ(spooler.listed, 1);
-  // ...but by the next one (the next program run).
-  controller = NewController();
-  controller->StartService();
-  EXPECT_EQ(Take().back(), kStarted);
+  EXPECT_EQ(Take(), (Journal{"local stop idle", "local start running", kStarted}));
   EXPECT_EQ(spooler.listed, 2);
+  // A printer in the list is not looked up again; one that is not, each time.
+  spooler.printers = {"Receipt"};
+  Configure("2", "Kitchen Printer");
+  controller->StartService();
+  EXPECT_EQ(spooler.listed, 2);
+  Configure("2", "Bar");
+  controller->StartService();
+  EXPECT_EQ(controller->State(), State::Retrying);
+  EXPECT_EQ(spooler.listed, 3);
+  ASSERT_TRUE(test::ServeUntil(ui, [&] { return spooler.listed >= 5; }));
+  // The fresh list is the one checked: the removed printer is gone from it.
+  Configure("2", "Kitchen Printer");
+  controller->StartService();
+  EXPECT_EQ(controller->State(), State::Retrying);
 }
 
 TEST_F(PrinterAdpaterTest, StartStopStartInOneModeReusesTheChannel) {
@@ -273,11 +305,11 @@ TEST_F(PrinterAdpaterTest, AStartWhileRunningStopsTheRunningChannelForGood) {
   EXPECT_FALSE(cloud->Running);
   EXPECT_EQ(Take(), (Journal{"cloud made", "cloud start running", kStarted,  //
                              "cloud stop idle", "local made", "local start running", kStarted}));
-  // Same when the new start stops at a check: the controller is stopped.
+  // Same when the new start stops at a check: the channel is stopped.
   Configure("2", "Bar");
   controller->StartService();
   EXPECT_FALSE(controller->CurrentChannel()->Running);
-  EXPECT_EQ(Take(), (Journal{"local stop idle", kPrinterNotFound}));
+  EXPECT_EQ(Take(), (Journal{"local stop idle", kPrinterNotFound, kWillRetry}));
 }
 
 TEST_F(PrinterAdpaterTest, StopBeforeAnyStartOnlyLogs) {
@@ -286,19 +318,20 @@ TEST_F(PrinterAdpaterTest, StopBeforeAnyStartOnlyLogs) {
   EXPECT_EQ(controller->CurrentChannel(), nullptr);
 }
 
-TEST_F(PrinterAdpaterTest, AChannelThatFailsToStartIsLeftStoppedAndCurrent) {
+TEST_F(PrinterAdpaterTest, AChannelThatFailsToStartIsLeftStoppedAndCurrentAndTriedAgain) {
   Configure("2", "Receipt");
-  refuseNextStart = true;
-  EXPECT_THROW(controller->StartService(), StartRefused);
+  startsToRefuse = 1;
+  controller->StartService();
   TPrinterbase* const local = controller->CurrentChannel();
   ASSERT_NE(local, nullptr);
   EXPECT_FALSE(local->Running);
-  EXPECT_EQ(Take(), (Journal{"local made", "local start running", "local stop idle"}));  // no start line
-  controller->StopService();
-  controller->StartService();
+  EXPECT_EQ(controller->State(), State::Retrying);
+  EXPECT_EQ(Take(), (Journal{"local made", "local start running", "local stop idle", kStartRefused, kWillRetry}));
+  // The retry, on the UI thread: the same channel, now serving.
+  ASSERT_TRUE(test::ServeUntil(ui, [&] { return controller->State() == State::Serving; }));
   EXPECT_EQ(controller->CurrentChannel(), local);
   EXPECT_TRUE(local->Running);
-  EXPECT_EQ(Take(), (Journal{"local stop idle", kStopped, "local stop idle", "local start running", kStarted}));
+  EXPECT_EQ(Take(), (Journal{"local stop idle", "local start running", kStarted}));
 }
 
 TEST_F(PrinterAdpaterTest, AChannelThatCannotBeMadeIsMadeAtTheNextStart) {
@@ -356,6 +389,140 @@ TEST_F(PrinterAdpaterTest, DestructionStopsAndDestroysCloudThenLocalWithoutLoggi
   Take();
   controller.reset();
   EXPECT_EQ(Take(), (Journal{"cloud stop idle", "cloud destroyed", "local stop idle", "local destroyed"}));
+}
+
+void StorePort(const std::string& port) {
+  NameValueList settings;
+  settings.Add("LocalPort", port);
+  ASSERT_TRUE(WriteSettings(settings));
+}
+
+TEST_F(PrinterAdpaterTest, ARetryingStartLogsEachNewReasonOnceAndServesAsSoonAsItCan) {
+  std::vector<State> states;
+  int serving = 0;
+  controller->OnStateChanged = [&] { states.push_back(controller->State()); };
+  controller->OnServing = [&] {
+    ++serving;
+    journal.push_back("serving");
+  };
+  spooler.printers.clear();  // the spooler is not up yet
+  Configure("2", "Receipt");
+  startsToRefuse = 2;  // then the port is still taken for two tries
+  controller->StartService();
+  ASSERT_TRUE(test::ServeUntil(ui, [&] { return spooler.listed >= 3; }));
+  EXPECT_EQ(Take(), (Journal{kPrinterNotFound, kWillRetry}));
+  spooler.printers = {"Receipt"};
+  ASSERT_TRUE(test::ServeUntil(ui, [&] { return controller->State() == State::Serving; }));
+  EXPECT_EQ(Take(), (Journal{"local made", "local start running", "local stop idle", kStartRefused,  //
+                             "local stop idle", "local start running", "local stop idle",             //
+                             "local stop idle", "local start running", kStarted, "serving"}));
+  EXPECT_EQ(serving, 1);
+  EXPECT_EQ(states, (std::vector<State>{State::Retrying, State::Serving}));
+  // Serving, it stays so: no retry is left behind.
+  test::ServeUntil(ui, [] { return false; }, 10 * kRetry);
+  EXPECT_TRUE(Take().empty());
+  // A later failure is told again, from its first line.
+  controller->StopService();
+  Configure("2", "Bar");
+  controller->StartService();
+  EXPECT_EQ(Take(), (Journal{"local stop idle", kStopped, "local stop idle", kPrinterNotFound, kWillRetry}));
+}
+
+TEST_F(PrinterAdpaterTest, StopStartCancelAndDestructionEachEndTheRetryingAtOnce) {
+  struct Case {
+    const char* what;
+    std::function<void()> end;
+  };
+  const Case cases[] = {
+      {"StopService", [&] { controller->StopService(); }},
+      {"CancelRetry", [&] { controller->CancelRetry(); }},
+      {"StartService without a printer name", [&] {
+         Configure("2", "");
+         controller->StartService();
+       }},
+      {"destruction", [&] { controller.reset(); }},
+  };
+  for (const Case& c : cases) {
+    controller = NewController();
+    Configure("2", "Receipt");
+    startsToRefuse = 1000;
+    controller->StartService();
+    ASSERT_TRUE(test::ServeUntil(ui, [&] { return startsToRefuse <= 997; })) << c.what;
+    c.end();
+    const int refusedLeft = startsToRefuse;
+    test::ServeUntil(ui, [] { return false; }, 10 * kRetry);
+    EXPECT_EQ(startsToRefuse, refusedLeft) << c.what << ": a start was tried after the end";
+    if (controller) {
+      EXPECT_NE(controller->State(), State::Retrying) << c.what;
+    }
+  }
+  startsToRefuse = 0;
+}
+
+// The log line pumps the UI queue, where a click may stop the service: the
+// start that was logging must then leave it stopped, not retry or serve.
+TEST_F(PrinterAdpaterTest, AStopWhileAStartLogsIsTheLastWord) {
+  for (const std::string& line : {kPrinterNotFound, kStarted}) {
+    controller = NewController();
+    bool stopped = false;
+    controller->LogCallback = [&](const std::string& text) {
+      journal.push_back("log " + text);
+      if ("log " + text == line && !stopped) {
+        stopped = true;
+        controller->StopService();
+      }
+    };
+    Configure("2", line == kStarted ? "Receipt" : "Bar");
+    controller->StartService();
+    EXPECT_TRUE(stopped) << line;
+    EXPECT_EQ(controller->State(), State::Stopped) << line;
+    const std::size_t logged = journal.size();
+    test::ServeUntil(ui, [] { return false; }, 10 * kRetry);
+    EXPECT_EQ(journal.size(), logged) << line << ": something went on after the stop";
+    Take();
+  }
+}
+
+TEST_F(PrinterAdpaterTest, OnServingFollowsTheStartedLineOfEveryStart) {
+  controller->OnServing = [&] { journal.push_back("serving"); };
+  Configure("1", "Receipt");
+  controller->StartService();
+  controller->StartService();
+  controller->StopService();
+  Configure("1", "Bar");
+  controller->StartService();
+  EXPECT_EQ(Take(), (Journal{"cloud made", "cloud start running", kStarted, "serving",  //
+                             "cloud stop idle", "cloud start running", kStarted, "serving",  //
+                             "cloud stop idle", kStopped,                                     //
+                             "cloud stop idle", kPrinterNotFound, kWillRetry}));
+}
+
+TEST_F(PrinterAdpaterTest, ALocalChannelMadeForAnotherPortIsMadeAnewAtTheNextStart) {
+  Configure("2", "Receipt");
+  controller->StartService();
+  TPrinterbase* const first = controller->CurrentChannel();
+  controller->StopService();
+  StorePort("8212");  // what no stored port means: the same port, the same channel
+  controller->StartService();
+  EXPECT_EQ(controller->CurrentChannel(), first);
+  controller->StopService();
+  StorePort("9002");
+  Take();
+  controller->StartService();
+  EXPECT_EQ(Take(), (Journal{"local stop idle", "local stop idle", "local destroyed", "local made",
+                             "local start running", kStarted}));
+  // The cloud channel has no port: a change leaves it as it is.
+  Configure("1", "Receipt");
+  controller->StartService();
+  StorePort("9003");
+  controller->StartService();
+  EXPECT_EQ(Take(), (Journal{"local stop idle", "cloud made", "cloud start running", kStarted,  //
+                             "cloud stop idle", "cloud start running", kStarted}));
+  // Back in local mode the new port makes a new local channel.
+  Configure("2", "Receipt");
+  controller->StartService();
+  EXPECT_EQ(Take(), (Journal{"cloud stop idle", "local stop idle", "local destroyed", "local made",
+                             "local start running", kStarted}));
 }
 
 }  // namespace

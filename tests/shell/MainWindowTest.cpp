@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "FakeShell.h"
 #include "RecordingSpooler.h"
@@ -16,7 +17,11 @@
 namespace pavix {
 namespace {
 
+using namespace std::chrono_literals;
+
 std::string Str(std::string_view text) { return texts::System(text); }
+
+constexpr std::chrono::milliseconds kRetry{20};
 
 struct Probe {
   int made = 0;
@@ -24,6 +29,7 @@ struct Probe {
   int stops = 0;
   int destroyed = 0;
   bool refuseStart = false;
+  bool refuseMake = false;
   TPrinterbase* channel = nullptr;
 };
 
@@ -57,11 +63,28 @@ class MainWindow : public ::testing::Test {
  protected:
   ControllerMaker Maker() {
     return [this](platform::IUiDispatcher& ui) {
-      return std::make_unique<TPrinterAdpater>(TPrinterAdpater::ChannelFactory{
-          [this, &ui](TLogCallback log) { return MakeStarted<ProbeChannel>(std::move(log), ui, cloud); },
-          [this, &ui](TLogCallback log) { return MakeStarted<ProbeChannel>(std::move(log), ui, local); },
-      });
+      const auto make = [&ui](Probe& probe, TLogCallback log) -> std::unique_ptr<TPrinterbase> {
+        if (probe.refuseMake) throw Exception("'x' is not a valid port number");
+        return MakeStarted<ProbeChannel>(std::move(log), ui, probe);
+      };
+      return std::make_unique<TPrinterAdpater>(
+          TPrinterAdpater::ChannelFactory{
+              [this, make](TLogCallback log) { return make(cloud, std::move(log)); },
+              [this, make](TLogCallback log) { return make(local, std::move(log)); },
+          },
+          ui, kRetry);
     };
+  }
+  // Serves the UI queue, where the controller's retries run, until `done`
+  // or `limit`; true when `done`.
+  bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::jthread waker([this, deadline](std::stop_token stop) {
+      while (!stop.stop_requested() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+      shell.ui.Post([] {});
+    });
+    shell.ui.ServeUntil([&] { return done() || std::chrono::steady_clock::now() >= deadline; });
+    return done();
   }
   // The program as it runs, with `actions` as the user's while the loop runs.
   int Run(std::function<void(TfrmMain&, TMemoryMainView&)> actions = nullptr) {
@@ -135,20 +158,77 @@ TEST_F(MainWindow, TheFirstDisplayStartsTheConfiguredModeAndTheButtonToggles) {
 
 TEST_F(MainWindow, AnErrorOnTheFirstDisplayEndsItEarlyAndTheNextDisplayTriesAgain) {
   test::StoreSettings({{"PrinterType", "2"}, {"PrinterName", "Receipt"}});
-  local.refuseStart = true;
+  local.refuseMake = true;  // a stored port that is no port: only the settings can mend it
   Run([&](TfrmMain& form, TMemoryMainView&) {
-    EXPECT_EQ(shell.errors, std::vector<std::string>{"Could not bind socket. Address and port are already in use."});
+    EXPECT_EQ(shell.errors, std::vector<std::string>{"'x' is not a valid port number"});
     EXPECT_FALSE(form.FirstShowDone());
     EXPECT_EQ((*captions)[MainControl::FlatButton1], Str(texts::kStopService)) << "switched before the start";
     EXPECT_FALSE(std::filesystem::exists(dir / "autostart")) << "no autostart entry yet";
-    local.refuseStart = false;
+    local.refuseMake = false;
     RunUiAction(shell, [&] { form.FormShow(); });
     // Tag was 100, so this display's click stopped the service.
     EXPECT_EQ(form.Tag(), 0);
-    EXPECT_EQ(local.stops, 2);
+    EXPECT_EQ(local.made, 0);
     EXPECT_TRUE(form.FirstShowDone());
   });
   EXPECT_EQ(shell.errors.size(), 1u);
+}
+
+TEST_F(MainWindow, AStartThatCannotServeShowsRetryingUntilARetryServes) {
+  test::StoreSettings({{"PrinterType", "2"}, {"PrinterName", "Receipt"}});
+  local.refuseStart = true;  // the port is held by another program for a while
+  Run([&](TfrmMain& form, TMemoryMainView& view) {
+    EXPECT_TRUE(shell.errors.empty()) << "nobody may have to close a message box";
+    EXPECT_TRUE(form.FirstShowDone());
+    EXPECT_TRUE(std::filesystem::exists(dir / "autostart"));
+    EXPECT_EQ(form.Tag(), 100);
+    EXPECT_EQ((*captions)[MainControl::FlatButton1], Str(texts::kStopService));
+    EXPECT_EQ((*captions)[MainControl::lblModel], Str(texts::kLocalModeRetrying));
+    EXPECT_EQ(view.trayTip, Str(texts::kTrayTipRetrying));
+    ASSERT_TRUE(ServeUntil([&] { return local.starts >= 3; }));
+    local.refuseStart = false;
+    ASSERT_TRUE(ServeUntil([&] { return local.channel->Running.load(); }));
+    EXPECT_EQ(form.Tag(), 100);
+    EXPECT_EQ((*captions)[MainControl::FlatButton1], Str(texts::kStopService));
+    EXPECT_EQ((*captions)[MainControl::lblModel], Str(texts::kLocalMode));
+    EXPECT_EQ(view.trayTip, Str(texts::kTrayTip));
+  });
+  EXPECT_EQ(LoggedTexts(),
+            (std::vector<std::string>{
+                Str(texts::kServiceStartFailedPrefix) + "Could not bind socket. Address and port are already in use.",
+                Str(texts::kServiceWillRetry), Str(texts::kServiceStarted)}));
+}
+
+TEST_F(MainWindow, TheButtonTheSettingsDialogAndExitEachEndTheRetryingAtOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(TfrmMain&)> act;
+    bool stopped;  // the window shows the service stopped
+  };
+  const Case cases[] = {
+      {"start/stop button", [](TfrmMain& form) { form.FlatButton1Click(); }, true},
+      {"settings dialog (cancelled)", [](TfrmMain& form) { form.FlatButton2Click(); }, true},
+      {"exit", [](TfrmMain& form) { form.N1Click(); }, false},
+  };
+  for (const Case& c : cases) {
+    test::StoreSettings({{"PrinterType", "1"}, {"PrinterName", "Receipt"}});
+    cloud.refuseStart = true;
+    Run([&](TfrmMain& form, TMemoryMainView& view) {
+      ASSERT_TRUE(ServeUntil([&] { return cloud.starts >= 2; })) << c.what;
+      EXPECT_EQ((*captions)[MainControl::lblModel], Str(texts::kCloudModeRetrying)) << c.what;
+      RunUiAction(shell, [&] { c.act(form); });
+      const int starts = cloud.starts;
+      ServeUntil([] { return false; }, 10 * kRetry);
+      EXPECT_EQ(cloud.starts, starts) << c.what << ": a start was tried after it";
+      if (c.stopped) {
+        EXPECT_EQ(form.Tag(), 0) << c.what;
+        EXPECT_EQ((*captions)[MainControl::FlatButton1], Str(texts::kStartService)) << c.what;
+        EXPECT_EQ((*captions)[MainControl::lblModel], Str(texts::kCloudMode)) << c.what;
+        EXPECT_EQ(view.trayTip, Str(texts::kTrayTip)) << c.what;
+      }
+    });
+    cloud = Probe{};
+  }
 }
 
 TEST_F(MainWindow, ClosingHidesToTheTrayAndTheTrayBringsItBack) {
@@ -206,6 +286,19 @@ TEST_F(MainWindow, ChangedSettingsRestartTheServiceInTheNewModeWhetherItRanOrNot
   EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{Str(texts::kServiceStarted), Str(texts::kServiceStopped),
                                                      Str(texts::kServiceStarted), Str(texts::kServiceStopped),
                                                      Str(texts::kServiceStarted)}));
+TEST_F(MainWindow, SavingANewPortMakesTheLocalChannelAnew) {
+  test::StoreSettings({{"PrinterType", "2"}, {"PrinterName", "Receipt"}, {"LocalPort", "8212"}});
+  spooler.SetDefaultPrinter("Receipt");
+  Run([&](TfrmMain& form, TMemoryMainView&) {
+    shell.configScript = [](TfrmConfig& config, TMemoryConfigView& view) {
+      view.SetText(ConfigControl::edtport, "9100");
+      config.FlatButton3Click();
+    };
+    form.FlatButton2Click();
+    EXPECT_EQ(local.made, 2);
+    EXPECT_EQ(local.destroyed, 1);
+    EXPECT_TRUE(local.channel->Running);
+  });
 }
 
 TEST_F(MainWindow, TheExitMenuEndsTheLoopAndASecondCopyIsRefused) {

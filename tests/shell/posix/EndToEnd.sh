@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The program as a shop would run it, on loopback: the settings command, the
-# headless server printing what curl posts, the pairing code read back by
+# headless server printing what curl posts, a new port taking effect at the
+# restart, the pairing code read back by
 # zbarimg and deciphered by openssl, cloud mode against a real WebSocket
 # server, signals, a second copy, and a machine where nothing can be written.
 #   EndToEnd.sh PROGRAM WEBSOCKET_SERVER_SCRIPT
@@ -82,6 +83,19 @@ check "the autostart entry is written" \
 check "a second copy is refused with status 1" test $? -eq 1
 check "  ... saying so" grep -qx "打印服务器已经运行" "$scratch/second.out"
 check "SIGTERM ends the server cleanly within 2 s" stop_server TERM
+
+# --- A new port: the settings command, then the service's restart ------------
+new_port=$(free_port)
+"$program" settings LocalPort="$new_port" >/dev/null
+"$program" --headless >"$scratch/port-log.out" 2>&1 &
+server_pid=$!
+check "after a new port and a restart the server starts" wait_for "$scratch/port-log.out" "  服务成功启动" 10
+check "  ... serving the new port" \
+  test "$(curl -sS -o /dev/null -w '%{http_code}' "http://127.0.0.1:$new_port/")" = 200
+curl -sS -o /dev/null "http://127.0.0.1:$port/" 2>/dev/null
+check "  ... and not the old one" test $? -eq 7
+check "  ... and it ends on SIGTERM" stop_server TERM
+"$program" settings LocalPort="$port" >/dev/null
 
 # --- The pairing code ---------------------------------------------------------
 "$program" pairing --png "$scratch/pairing.png"

@@ -38,7 +38,7 @@ bool RunToSuccess(const std::vector<std::string>& command) {
 
 }  // namespace
 
-CupsSandbox::CupsSandbox() : socket_((root_ / "cups.sock").string()) {
+CupsSandbox::CupsSandbox(bool start) : socket_((root_ / "cups.sock").string()) {
   for (const char* folder : {"conf", "spool", "cache", "state", "tmp", "log"}) fs::create_directories(root_ / folder);
   // The scheduler runs its back-ends as the unprivileged lp user.
   fs::permissions(root_.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -54,13 +54,20 @@ CupsSandbox::CupsSandbox() : socket_((root_ / "cups.sock").string()) {
                     "/cache\nStateDir " + root + "/state\nTempDir " + root + "/tmp\nAccessLog " + root +
                     "/log/access_log\nErrorLog " + root + "/log/error_log\nPageLog " + root +
                     "/log/page_log\nUser lp\nGroup lp\nSystemGroup lpadmin root\n");
+  if (start) Start();
+}
+
+bool CupsSandbox::Start() {
+  if (pid_ > 0) return fs::exists(socket_);
+  const std::string root = root_.Path().string();
   pid_ = Spawn({"/usr/sbin/cupsd", "-f", "-c", root + "/conf/cupsd.conf", "-s", root + "/conf/cups-files.conf"});
   for (int waited = 0; pid_ > 0 && !fs::exists(socket_) && waited < 100; ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  if (!fs::exists(socket_)) return;
+  if (!fs::exists(socket_)) return false;
   server_ = std::make_unique<ScopedEnv>("CUPS_SERVER", socket_);
   cupsSetServer(socket_.c_str());  // libcups keeps the server it saw first per thread
+  return true;
 }
 
 CupsSandbox::~CupsSandbox() {

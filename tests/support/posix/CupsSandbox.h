@@ -19,12 +19,18 @@ namespace pavix::test {
 // lifetime, so a system CUPS is neither needed nor touched.
 class CupsSandbox {
  public:
-  CupsSandbox();
+  // Without `start` the scheduler is only set up: Start runs it later, as a
+  // spooler that comes up after the program that uses it.
+  explicit CupsSandbox(bool start = true);
   ~CupsSandbox();
   CupsSandbox(const CupsSandbox&) = delete;
   CupsSandbox& operator=(const CupsSandbox&) = delete;
 
+  // True once the scheduler listens.
+  bool Start();
   bool Running() const { return pid_ > 0; }
+  // Where the scheduler listens (or will): the CUPS_SERVER of its clients.
+  const std::string& SocketPath() const { return socket_; }
   // Runs lpadmin against this scheduler; true when it succeeded.
   bool Admin(const std::vector<std::string>& arguments) const;
   bool AddRawQueue(const std::string& name, const std::string& deviceUri) const;

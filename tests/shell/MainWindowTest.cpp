@@ -286,6 +286,8 @@ TEST_F(MainWindow, ChangedSettingsRestartTheServiceInTheNewModeWhetherItRanOrNot
   EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{Str(texts::kServiceStarted), Str(texts::kServiceStopped),
                                                      Str(texts::kServiceStarted), Str(texts::kServiceStopped),
                                                      Str(texts::kServiceStarted)}));
+}
+
 TEST_F(MainWindow, SavingANewPortMakesTheLocalChannelAnew) {
   test::StoreSettings({{"PrinterType", "2"}, {"PrinterName", "Receipt"}, {"LocalPort", "8212"}});
   spooler.SetDefaultPrinter("Receipt");

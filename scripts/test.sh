@@ -27,8 +27,8 @@ run_suite() {  # name, build type, seconds a test may take, extra cmake options.
 
 # The native suite is the optimised build, as shops run it and as the
 # compiler's flow analysis (and its warnings) see it; the sanitizer builds
-# keep the unoptimised code and its assertions covered. A fourth build would
-# cost more than the three together take on a small machine.
+# keep the unoptimised code and its assertions covered. A separate Release
+# build beside them would add a whole build's time to every run.
 run_suite native Release 300
 run_suite asan Debug 600 -DPAVIX_SANITIZE=address,undefined
 run_suite tsan Debug 900 -DPAVIX_SANITIZE=thread

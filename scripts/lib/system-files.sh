@@ -12,10 +12,8 @@
 system_files_allowed=(
   '/var/log/'
   '/var/tmp/'
-  '/var/cache/'
+  '/var/cache/fontconfig/'
   '/var/lib/systemd/'
-  '/var/lib/apt/'
-  '/var/lib/dpkg/'
   '/run/user/'
   '/run/systemd/'
   '/run/postgresql/'

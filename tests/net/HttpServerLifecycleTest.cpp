@@ -246,7 +246,7 @@ TEST(HttpServerLifecycle, ASlowButSteadyBodyWithinTheRateIsServed) {
 // The bodies held at once are bounded: one that finds no room waits for a
 // while, then is refused without reaching the handler; once room is made,
 // bodies are served again.
-TEST(HttpServerLifecycle, BodiesBeyondTheBudgetWaitForRoomAndAreRefusedWithout) {
+TEST(HttpServerLifecycle, BodiesBeyondTheBudgetWaitForRoomThenAreRefused) {
   std::mutex mutex;
   std::condition_variable changed;
   bool holding = false;
@@ -275,6 +275,11 @@ TEST(HttpServerLifecycle, BodiesBeyondTheBudgetWaitForRoomAndAreRefusedWithout) 
   const std::string refused = Exchange(server.Port(), post(std::string(50, 'x')));
   EXPECT_EQ(refused.substr(0, refused.find("\r\n")), "HTTP/1.1 503 Service Unavailable");
   EXPECT_GE(Clock::now() - started, milliseconds(250));
+  const std::string chunked = Exchange(server.Port(),
+                                       "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                       "10\r\n" + std::string(16, 'c') + "\r\n10\r\n" + std::string(16, 'c') +
+                                       "\r\n0\r\n\r\n");  // its second chunk finds no room
+  EXPECT_EQ(chunked.substr(0, chunked.find("\r\n")), "HTTP/1.1 503 Service Unavailable");
   EXPECT_TRUE(Answered200(Exchange(server.Port(), post(std::string(20, 'y')))));  // fits beside it
   net::Socket waiting = ConnectTo(server.Port());
   SendAll(waiting, post(std::string(50, 'z')));

@@ -30,8 +30,9 @@ struct HttpLimits {
   // JSON; real receipts are a few kilobytes.
   std::int64_t maxBodySize = 4 * 1024 * 1024;
   // The bodies of all connections together (see BodyBudget): their text and
-  // the JSON trees made of it, at worst some 40 bytes per byte of text, must
-  // fit in memory at once. A body that finds no room waits up to
+  // the JSON trees made of it must fit in memory at once. A tree costs up to
+  // some 30 bytes per byte of text in a 64-bit build (a number object for
+  // every two bytes of "0,0,..."), so 4 MiB of bodies are some 120 MB. A body that finds no room waits up to
   // bodyBudgetWait and is then answered 503. At least maxBodySize.
   std::int64_t bodyBytesInFlight = 4 * 1024 * 1024;
   std::chrono::milliseconds bodyBudgetWait{10'000};

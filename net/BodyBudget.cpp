@@ -53,6 +53,8 @@ void BodyBudget::Give(std::int64_t bytes) {
 }
 
 void BodyBudget::Interrupt() {
+  // Taking the lock orders this after any waiter's look at its stop signal:
+  // one that looked before the raise is waiting by now and is woken.
   { const std::lock_guard lock(mutex_); }
   given_.notify_all();
 }

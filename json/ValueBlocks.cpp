@@ -21,9 +21,11 @@ struct Batch {
 
 // A thread hands its blocks over once it holds this many.
 constexpr std::size_t kBatchSize = 1024;
-// The shared store keeps at most this many (4 MB): enough for the numbers
-// of a large raster job, not an ever growing reserve.
-constexpr std::size_t kSharedLimit = std::size_t{1} << 17;
+// The shared store keeps at most this many (512 KB): enough for the
+// numbers of many receipts at once. Not the numbers of a large raster job:
+// blocks kept from it would stay scattered over the heap and hold its
+// pages after the job, in a server that must return to its idle size.
+constexpr std::size_t kSharedLimit = std::size_t{1} << 14;
 
 void DeleteAll(FreeBlock* list) {
   while (list != nullptr) {

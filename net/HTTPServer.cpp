@@ -62,6 +62,7 @@ std::size_t THTTPServer::ConnectionThreads() const {
 
 void THTTPServer::Start() {
   stop_ = std::make_unique<StopSignal>();
+  bodies_ = std::make_unique<BodyBudget>(std::max(Limits.bodyBytesInFlight, Limits.maxBodySize));
   std::vector<Socket> listeners;
   // Opened listeners close with `listeners` if a later bind fails.
   listeners.push_back(Socket::Listen(IpFamily::V4, DefaultPort, ListenQueue));
@@ -84,6 +85,7 @@ void THTTPServer::Stop() {
   std::unique_lock lock(connectionsMutex_);
   stopping_ = true;
   for (auto& connection : connections_) connection->stop->Raise();
+  bodies_->Interrupt();
   for (Worker* idle : idleWorkers_) idle->handedOver.notify_one();
   workersLeft_.wait(lock, [this] { return workers_.empty(); });
   // The last worker to retire joined the one before it, and so on.
@@ -92,6 +94,7 @@ void THTTPServer::Stop() {
   lock.unlock();
   last.Join();
   stop_.reset();
+  bodies_.reset();
   boundPort_ = 0;
   active_ = false;
 }
@@ -186,8 +189,11 @@ void THTTPServer::Serve(Connection& connection) {
   {
     SocketHttpStream stream(connection.socket, *connection.stop, Limits.sendTimeout);
     readToTheEnd = ServeConnection(stream, Limits, Handlers, connection.socket.PeerAddress(),
-                                   [&connection] { connection.headRead = true; });
+                                   [&connection] { connection.headRead = true; }, bodies_.get(), connection.stop);
   }
+  // Done with its request: while it lingers below it gives way to a new
+  // connection as an idle one does.
+  connection.headRead = false;
   // A peer whose request was read to its end, and that sent nothing after
   // it, has nothing more to send: closing at once sends the end of the
   // stream as usual. Any other peer may still be sending, and bytes left

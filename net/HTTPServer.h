@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "BodyBudget.h"
 #include "HttpConnection.h"
 #include "HttpLimits.h"
 #include "SmallStackThread.h"
@@ -35,10 +36,11 @@ class THTTPServer {
   std::uint16_t DefaultPort = 80;
   int ListenQueue = 15;
   // At most this many connections at once. One more makes room by closing
-  // the oldest connection that has not yet sent its request head; when all
-  // are busy with requests, the newcomer is closed at once.
+  // the oldest connection that has not yet sent its request head, or that
+  // is done with its request and only lingers; when all are busy with
+  // requests, the newcomer is closed at once.
   std::size_t MaxConnections = 256;
-  HttpLimits Limits;
+  HttpLimits Limits;  // bodyBytesInFlight is taken when the server starts
   // How long a thread without a connection waits for the next one before
   // it ends; a quiet server keeps no threads but its listeners.
   std::chrono::milliseconds IdleThreadLifetime{10000};
@@ -76,6 +78,7 @@ class THTTPServer {
   bool active_ = false;
   std::uint16_t boundPort_ = 0;
   std::unique_ptr<StopSignal> stop_;  // the listeners'; each connection thread has its own
+  std::unique_ptr<BodyBudget> bodies_;  // while active
   std::vector<Socket> listeners_;
   std::vector<std::thread> listenerThreads_;
   mutable std::mutex connectionsMutex_;  // guards everything below

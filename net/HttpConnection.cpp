@@ -36,14 +36,18 @@ void CallHandler(const HTTPHandlers& handlers, HTTPContext& context, HTTPRequest
 }  // namespace
 
 bool ServeConnection(IHttpStream& stream, const HttpLimits& limits, const HTTPHandlers& handlers,
-                     const std::string& peerIP, const std::function<void()>& headRead) {
+                     const std::string& peerIP, const std::function<void()>& headRead, BodyBudget* bodies,
+                     const StopSignal* stop) {
   try {
+    // Outlives the request and the response: the body's share is given back
+    // once they are gone.
+    BodyReservation reservation(bodies, limits.bodyBudgetWait, stop);
     HTTPRequestInfo request;
     request.RemoteIP = peerIP;
     HTTPResponseInfo response;
     // Every response closes its connection: one request per connection.
     response.SetCloseConnection(true);
-    if (const int earlyAnswer = ReadRequest(stream, limits, request, headRead); earlyAnswer != 0) {
+    if (const int earlyAnswer = ReadRequest(stream, limits, request, headRead, &reservation); earlyAnswer != 0) {
       response.SetResponseNo(earlyAnswer);
       WriteResponse(stream, response);
       return false;

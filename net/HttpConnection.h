@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "BodyBudget.h"
 #include "HTTPRecords.h"
 #include "HttpLimits.h"
 #include "HttpStream.h"
@@ -27,8 +28,11 @@ struct HTTPHandlers {
 // to be closed, which is always; it raises nothing. True when the request
 // was read to its end and answered; false when the peer may have more of it
 // to send (an early answer, a broken request or connection).
-// `headRead`, when given, is called once the request head is in.
+// `headRead`, when given, is called once the request head is in. The body
+// is held within `bodies`, when given, until the answer is written; waiting
+// for room there ends when `stop` is raised.
 bool ServeConnection(IHttpStream& stream, const HttpLimits& limits, const HTTPHandlers& handlers,
-                     const std::string& peerIP, const std::function<void()>& headRead = {});
+                     const std::string& peerIP, const std::function<void()>& headRead = {},
+                     BodyBudget* bodies = nullptr, const StopSignal* stop = nullptr);
 
 }  // namespace pavix::net

@@ -20,7 +20,8 @@ constexpr std::size_t kReadChunk = 32768;
 // Buffered reading of lines and counted bytes from the stream.
 class Input {
  public:
-  Input(IHttpStream& stream, const HttpLimits& limits) : stream_(stream), limits_(limits) {}
+  Input(IHttpStream& stream, const HttpLimits& limits)
+      : stream_(stream), limits_(limits), startedAt_(Clock::now()) {}
 
   bool Empty() const { return buffer_.size() == start_; }
 
@@ -51,6 +52,7 @@ class Input {
       target.append(buffer_, start_, take);
       start_ += take;
       count -= static_cast<std::int64_t>(take);
+      bodyBytes_ += static_cast<std::int64_t>(take);
     }
   }
 
@@ -63,15 +65,29 @@ class Input {
       buffer_.erase(0, start_);
       start_ = 0;
     }
+    // Checked before every read: a peer that always has one more byte ready
+    // would never be stopped by a read's own time-out.
+    const milliseconds left = TimeLeftUntil(Deadline());
+    if (left.count() <= 0) throw HttpRequestError("Request deadline exceeded.");
     char chunk[kReadChunk];
-    const std::size_t got = stream_.Read(chunk, sizeof chunk, timeout);
+    const std::size_t got = stream_.Read(chunk, sizeof chunk, std::min(timeout, left));
     buffer_.append(chunk, got);
+  }
+
+  // See HttpLimits: the head's time plus what the body has earned so far.
+  Clock::time_point Deadline() const {
+    if (limits_.headTimeout == kNoTimeLimit) return Clock::time_point::max();
+    const std::int64_t earnedMs =
+        limits_.bodyBytesPerSecond > 0 ? bodyBytes_ * 1000 / limits_.bodyBytesPerSecond : 0;
+    return startedAt_ + limits_.headTimeout + milliseconds(earnedMs);
   }
 
   IHttpStream& stream_;
   const HttpLimits& limits_;
+  const Clock::time_point startedAt_;
   std::string buffer_;
   std::size_t start_ = 0;
+  std::int64_t bodyBytes_ = 0;  // received into the body
 };
 
 // Request lines and headers are read as ASCII: other bytes become "?".
@@ -189,12 +205,14 @@ std::optional<std::int64_t> ChunkSize(std::string_view line, std::int64_t limit)
   return size;
 }
 
-// Returns 0, or 413 when the body grows beyond the limit.
-int ReadChunkedBody(Input& input, const HttpLimits& limits, std::string& body) {
+// Returns 0, or 413 when the body grows beyond the limit, 503 beyond the
+// budget.
+int ReadChunkedBody(Input& input, const HttpLimits& limits, BodyReservation* bodies, std::string& body) {
   for (;;) {
     const auto size = ChunkSize(input.ReadLine(limits.bodyStallTimeout), limits.maxBodySize);
     if (!size || *size > limits.maxBodySize - static_cast<std::int64_t>(body.size())) return 413;
     if (*size == 0) break;
+    if (bodies != nullptr && !bodies->Grow(*size)) return 503;
     input.ReadBytes(body, *size, limits.bodyStallTimeout);
     input.ReadLine(limits.bodyStallTimeout);
   }
@@ -205,12 +223,17 @@ int ReadChunkedBody(Input& input, const HttpLimits& limits, std::string& body) {
   return 0;
 }
 
-int ReadBody(Input& input, IHttpStream& stream, const HttpLimits& limits, HTTPRequestInfo& request) {
+int ReadBody(Input& input, IHttpStream& stream, const HttpLimits& limits, BodyReservation* bodies,
+             HTTPRequestInfo& request) {
   const std::string_view coding = Trim(request.TransferEncoding);
   if (coding.empty() || SameTextIgnoringCase(coding, "identity")) {
     if (request.ContentLength >= 0) {
       if (request.ContentLength > limits.maxBodySize) return 413;
+      if (bodies != nullptr && !bodies->Grow(request.ContentLength)) return 503;
       std::string body;
+      // Admitted: the whole length is allowed, and taken at once rather
+      // than doubled piece by piece.
+      body.reserve(static_cast<std::size_t>(request.ContentLength));
       input.ReadBytes(body, request.ContentLength, limits.bodyStallTimeout);
       request.PostStream = std::move(body);
       return 0;
@@ -220,7 +243,7 @@ int ReadBody(Input& input, IHttpStream& stream, const HttpLimits& limits, HTTPRe
   }
   if (SameTextIgnoringCase(coding, "chunked")) {
     std::string body;
-    if (const int answer = ReadChunkedBody(input, limits, body); answer != 0) return answer;
+    if (const int answer = ReadChunkedBody(input, limits, bodies, body); answer != 0) return answer;
     request.PostStream = std::move(body);
     return 0;
   }
@@ -264,7 +287,7 @@ bool IsForm(const HTTPRequestInfo& request) {
 }  // namespace
 
 int ReadRequest(IHttpStream& stream, const HttpLimits& limits, HTTPRequestInfo& request,
-                const std::function<void()>& headRead) {
+                const std::function<void()>& headRead, BodyReservation* bodies) {
   Input input(stream, limits);
   const auto deadline = DeadlineIn(limits.headTimeout);
   ParseRequestLine(AsciiOnly(input.ReadLine(limits.headTimeout)), request);
@@ -280,7 +303,7 @@ int ReadRequest(IHttpStream& stream, const HttpLimits& limits, HTTPRequestInfo& 
       stream.Write(request.Version + " 100 Continue\r\n\r\n");
     }
   }
-  if (const int answer = ReadBody(input, stream, limits, request); answer != 0) return answer;
+  if (const int answer = ReadBody(input, stream, limits, bodies, request); answer != 0) return answer;
 
   if (IsForm(request) && request.PostStream) {
     request.FormParams = std::move(*request.PostStream);

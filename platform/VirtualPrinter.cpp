@@ -1,6 +1,7 @@
 #include "VirtualPrinter.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <system_error>
 
 #include "FileOps.h"
@@ -66,6 +68,34 @@ DocumentNumbers& KnownDocumentNumbers() {
 }
 
 std::string ErrnoText() { return std::strerror(errno); }
+
+// Temporary files of documents that a killed process never finished. Only
+// files untouched for a while go: another process filing in the same folder
+// writes its document in one go, well within that time. The names are
+// those that TemporaryName gives.
+constexpr std::string_view kTemporaryPrefix = ".pavix-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr auto kStaleAfter = std::chrono::minutes(1);
+
+void RemoveStaleTemporaries(const fs::path& folder) {
+  std::error_code ec;
+  const auto now = fs::file_time_type::clock::now();
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) continue;
+    std::error_code entryError;
+    const auto written = entry.last_write_time(entryError);
+    if (!entryError && now - written > kStaleAfter) fs::remove(entry.path(), entryError);
+  }
+}
+
+// The first use of a folder by this process clears what an earlier one left.
+void RemoveStaleTemporariesOnce(const fs::path& folder) {
+  static std::mutex mutex;
+  static std::set<std::string> cleared;
+  std::lock_guard lock(mutex);
+  if (cleared.insert(folder.lexically_normal().string()).second) RemoveStaleTemporaries(folder);
+}
 
 // A name no other document, thread or process picks at the same moment.
 std::string TemporaryName() {
@@ -252,6 +282,7 @@ std::string VirtualPrinterFileName(unsigned long long number) {
 }
 
 std::unique_ptr<IPrinterConnection> VirtualPrinter::Open(std::string& errorText) const {
+  RemoveStaleTemporariesOnce(folder_);
   auto connection = std::make_unique<VirtualPrinterConnection>(folder_);
   std::string reason;
   if (connection->Prepare(reason)) return connection;

@@ -27,7 +27,7 @@ if [[ "${1:-}" != --inside-relay ]]; then
   fi
   cmake --build "$build" -j "$jobs" --target pavix-print-server pavix_desktop_probe
   if [[ ! -f build/native/CMakeCache.txt ]]; then
-    cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+    cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   fi
   cmake --build build/native -j "$jobs" --target pavix_cups_relay
 

@@ -42,7 +42,7 @@ boot_wine_prefix 'HKCU\Software\Wine\Drivers' /v Graphics /d null || exit 1
 
 # Wine's spooler hands raw documents to CUPS: the tests run beside a private
 # scheduler whose queue ends at a socket printer, built natively.
-cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/native -j "$jobs" --target pavix_cups_relay
 relay="$PWD/build/native/tests/support/pavix_cups_relay"
 
@@ -52,7 +52,7 @@ relay="$PWD/build/native/tests/support/pavix_cups_relay"
 export PAVIX_TEST_PYTHON_SERVER=required
 
 # One test program at a time: the tests share one registry and one spooler.
-(cd build/mingw64 && "$relay" PavixWineReceipt "$scratch/cups-jobs" ctest --output-on-failure)
+(cd build/mingw64 && "$relay" PavixWineReceipt "$scratch/cups-jobs" ctest --output-on-failure --timeout 900)
 
 build build/mingw32 i686-w64-mingw32
 scripts/test-windows-desktop.sh

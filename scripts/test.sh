@@ -10,16 +10,28 @@ jobs=$(nproc)
 # fails rather than skips when it cannot have it.
 export PAVIX_TEST_PYTHON_SERVER=required
 
-run_suite() {  # name, extra cmake options...
-  local dir="build/$1"
-  shift
+# The tests touch nothing of the system's: see the end.
+source scripts/lib/system-files.sh
+system_snapshot=$(mktemp)
+trap 'rm -f "$system_snapshot"' EXIT
+system_files_snapshot "$system_snapshot"
+
+run_suite() {  # name, build type, seconds a test may take, extra cmake options...
+  local dir="build/$1" type=$2 timeout=$3
+  shift 3
   echo "=== $dir"
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout "$timeout")
 }
 
-run_suite native
-run_suite asan -DPAVIX_SANITIZE=address,undefined
-run_suite tsan -DPAVIX_SANITIZE=thread
+# The native suite is the optimised build, as shops run it and as the
+# compiler's flow analysis (and its warnings) see it; the sanitizer builds
+# keep the unoptimised code and its assertions covered. A separate Release
+# build beside them would add a whole build's time to every run.
+run_suite native Release 300
+run_suite asan Debug 600 -DPAVIX_SANITIZE=address,undefined
+run_suite tsan Debug 900 -DPAVIX_SANITIZE=thread
 scripts/test-windows.sh
+
+system_files_unchanged "$system_snapshot"

@@ -91,7 +91,7 @@ void TLocalPrinter::HandleRequest(net::HTTPContext&, net::HTTPRequestInfo& reque
   }
   Log(texts::System(texts::kLocalJobReceived));
   try {
-    const std::string body = *request.PostStream;
+    const std::string& body = *request.PostStream;
     std::int32_t copies = 1;
     std::int32_t model = 1;
     if (request.Params.IndexOfName("mn") >= 0) copies = StrToInt(request.Params.Value("mn"));

@@ -55,25 +55,32 @@ TEST(JsonWriterTest, WritesNumbersWithFifteenSignificantDigits) {
   for (const Case& c : cases) EXPECT_EQ(Write(TJSONnumber(c.value)), c.text) << c.text;
 }
 
+// What the writer's table makes of a code unit below 0x80. Each case
+// returns its own text: GCC 12 optimising sees an assignment over the
+// one-byte string as reading that string uninitialised (a false positive).
+std::string ExpectedEscape(char16_t unit) {
+  switch (unit) {
+    case 0x08: return "\\b";
+    case 0x09: return "\\t";
+    case 0x0A: return "\\n";
+    case 0x0C: return "\\f";
+    case 0x0D: return "\\r";
+    case 0x22: return "\\\"";
+    case 0x2F: return "\\/";
+    case 0x5C: return "\\\\";
+    default: break;
+  }
+  if (unit < 0x20) {
+    const char* hex = "0123456789ABCDEF";
+    return std::string("\\u00") + hex[unit >> 4] + hex[unit & 0xF];
+  }
+  return std::string(1, static_cast<char>(unit));
+}
+
 TEST(JsonWriterTest, EscapesExactlyTheBytesOfTheTable) {
   EXPECT_EQ(WriteString(u"/\"\x01"), R"("\/\"\u0001")");
   for (char16_t unit = 0; unit < 0x80; ++unit) {
-    std::string expected(1, static_cast<char>(unit));
-    switch (unit) {
-      case 0x08: expected = "\\b"; break;
-      case 0x09: expected = "\\t"; break;
-      case 0x0A: expected = "\\n"; break;
-      case 0x0C: expected = "\\f"; break;
-      case 0x0D: expected = "\\r"; break;
-      case 0x22: expected = "\\\""; break;
-      case 0x2F: expected = "\\/"; break;
-      case 0x5C: expected = "\\\\"; break;
-      default:
-        if (unit < 0x20) {
-          const char* hex = "0123456789ABCDEF";
-          expected = std::string("\\u00") + hex[unit >> 4] + hex[unit & 0xF];
-        }
-    }
+    const std::string expected = ExpectedEscape(unit);
     EXPECT_EQ(WriteString(std::u16string(1, unit)), "\"" + expected + "\"") << "unit " << int(unit);
   }
 }

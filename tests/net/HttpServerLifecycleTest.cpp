@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,6 +20,52 @@ namespace {
 const std::string kJob = "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 8\r\n\r\n[[27,64]]";
 
 bool Answered200(const std::string& response) { return response.rfind("HTTP/1.1 200 OK\r\n", 0) == 0; }
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A peer that sends its request slowly: what is left of it goes out a byte
+// at a time until the server closes the connection.
+struct SlowPeer {
+  net::Socket socket;
+  std::string rest;
+  std::optional<Clock::time_point> closedAt;
+};
+
+bool ClosedByServer(net::Socket& socket) {
+  if (socket.WaitReadable(milliseconds(0), nullptr) != net::WaitResult::Ready) return false;
+  char byte = 0;
+  try {
+    const auto got = socket.Receive(&byte, 1);
+    return got && *got == 0;
+  } catch (const net::SocketError&) {
+    return true;  // reset
+  }
+}
+
+// One byte to each open peer every `period`, for at most `patience`.
+void TrickleUntilClosed(std::vector<SlowPeer>& peers, milliseconds period, milliseconds patience) {
+  const auto giveUp = Clock::now() + patience;
+  for (;;) {
+    bool open = false;
+    for (SlowPeer& peer : peers) {
+      if (peer.closedAt) continue;
+      if (ClosedByServer(peer.socket)) {
+        peer.closedAt = Clock::now();
+        continue;
+      }
+      open = true;
+      if (peer.rest.empty()) continue;
+      try {
+        if (peer.socket.Send(peer.rest.data(), 1) == 1) peer.rest.erase(0, 1);
+      } catch (const net::SocketError&) {
+        peer.closedAt = Clock::now();
+      }
+    }
+    if (!open || Clock::now() > giveUp) return;
+    std::this_thread::sleep_for(period);
+  }
+}
 
 TEST(HttpServerLifecycle, PortHeldElsewhereFailsWithTheBindMessageAndNothingListens) {
   net::Socket holder = net::Socket::Listen(net::IpFamily::V4, 0, 1);
@@ -131,6 +179,118 @@ TEST(HttpServerLifecycle, QuietPeersAreClosedAfterTheTimeOuts) {
   SendAll(stalledBody, "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 100\r\n\r\n[[27");
   for (net::Socket* client : {&silent, &slowHead, &stalledBody}) EXPECT_EQ(ReadToEnd(*client), "");
   EXPECT_TRUE(server.Seen().empty());
+}
+
+// Peers that send a byte now and then never stall long enough for the
+// stall time-out; only the deadline of the whole request ends them. Each
+// case holds every connection slot until then.
+TEST(HttpServerLifecycle, SlowSendersHoldingEverySlotAreClosedByTheRequestDeadline) {
+  struct Case {
+    const char* what;
+    std::string sentAtOnce;
+    std::string trickled;
+  };
+  const Case cases[] = {
+      {"request line trickled", "", "POST /" + std::string(2000, 'a')},
+      {"header trickled", "POST / HTTP/1.1\r\nHost: h\r\n", "X-Slow: " + std::string(2000, 'a')},
+      {"body trickled", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 2000\r\n\r\n", std::string(2000, '1')},
+  };
+  constexpr std::size_t kSlots = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingServer server;
+    server.server.MaxConnections = kSlots;
+    server.server.Limits.headTimeout = milliseconds(500);
+    server.server.Limits.bodyBytesPerSecond = 1000;  // a byte earns a millisecond
+    server.server.Limits.bodyStallTimeout = std::chrono::seconds(30);
+    server.Start();
+    std::vector<SlowPeer> peers;
+    for (std::size_t i = 0; i < kSlots; ++i) {
+      peers.push_back({ConnectTo(server.Port()), c.trickled, std::nullopt});
+      SendAll(peers.back().socket, c.sentAtOnce);
+    }
+    const auto started = Clock::now();
+    TrickleUntilClosed(peers, milliseconds(20), std::chrono::seconds(15));
+    for (const SlowPeer& peer : peers) {
+      ASSERT_TRUE(peer.closedAt.has_value());
+      // Some 50 bytes a second earn the body peers a few tens of milliseconds.
+      EXPECT_GE(*peer.closedAt - started, milliseconds(300));
+      EXPECT_LT(*peer.closedAt - started, std::chrono::seconds(5));
+    }
+    EXPECT_TRUE(Answered200(Exchange(server.Port(), kJob)));
+    EXPECT_EQ(server.Seen().size(), 1u);
+  }
+}
+
+// A job on a slow link: it takes longer than the head's time, but every
+// byte of body earns time, and it arrives far above the lowest rate.
+TEST(HttpServerLifecycle, ASlowButSteadyBodyWithinTheRateIsServed) {
+  RecordingServer server;
+  server.server.Limits.headTimeout = milliseconds(500);
+  server.server.Limits.bodyBytesPerSecond = 1000;
+  server.Start();
+  const std::string body(3000, '7');
+  net::Socket client = ConnectTo(server.Port());
+  SendAll(client, "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 3000\r\n\r\n");
+  const auto started = Clock::now();
+  for (std::size_t sent = 0; sent < body.size(); sent += 100) {  // 4000 bytes a second
+    SendAll(client, body.substr(sent, 100));
+    std::this_thread::sleep_for(milliseconds(25));
+  }
+  EXPECT_GT(Clock::now() - started, server.server.Limits.headTimeout);
+  EXPECT_TRUE(Answered200(ReadToEnd(client)));
+  ASSERT_EQ(server.Seen().size(), 1u);
+  EXPECT_EQ(server.Seen()[0].body, body);
+}
+
+// The bodies held at once are bounded: one that finds no room waits for a
+// while, then is refused without reaching the handler; once room is made,
+// bodies are served again.
+TEST(HttpServerLifecycle, BodiesBeyondTheBudgetWaitForRoomThenAreRefused) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool holding = false;
+  bool release = false;
+  RecordingServer server([&](net::HTTPRequestInfo& request, net::HTTPResponseInfo&) {
+    if (!request.PostStream || !request.PostStream->starts_with("hold")) return;
+    std::unique_lock lock(mutex);
+    holding = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+  });
+  server.server.Limits.maxBodySize = 100;
+  server.server.Limits.bodyBytesInFlight = 100;
+  server.server.Limits.bodyBudgetWait = milliseconds(300);
+  server.Start();
+  const auto post = [](const std::string& body) {
+    return "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  net::Socket holder = ConnectTo(server.Port());
+  SendAll(holder, post("hold" + std::string(76, '.')));  // 80 of the 100 bytes
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return holding; });
+  }
+  const auto started = Clock::now();
+  const std::string refused = Exchange(server.Port(), post(std::string(50, 'x')));
+  EXPECT_EQ(refused.substr(0, refused.find("\r\n")), "HTTP/1.1 503 Service Unavailable");
+  EXPECT_GE(Clock::now() - started, milliseconds(250));
+  const std::string chunked = Exchange(server.Port(),
+                                       "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                       "10\r\n" + std::string(16, 'c') + "\r\n10\r\n" + std::string(16, 'c') +
+                                       "\r\n0\r\n\r\n");  // its second chunk finds no room
+  EXPECT_EQ(chunked.substr(0, chunked.find("\r\n")), "HTTP/1.1 503 Service Unavailable");
+  EXPECT_TRUE(Answered200(Exchange(server.Port(), post(std::string(20, 'y')))));  // fits beside it
+  net::Socket waiting = ConnectTo(server.Port());
+  SendAll(waiting, post(std::string(50, 'z')));
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+    changed.notify_all();
+  }
+  EXPECT_TRUE(Answered200(ReadToEnd(holder)));
+  EXPECT_TRUE(Answered200(ReadToEnd(waiting)));
+  EXPECT_EQ(server.Seen().size(), 3u);  // the refused body never reached the handler
 }
 
 TEST(HttpServerLifecycle, IdlePeersGiveWayToARealJobAtTheConnectionCap) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -123,6 +124,18 @@ TEST(VirtualPrinter, ConcurrentDocumentsGetTheirOwnNumbers) {
     seen.emplace(bytes[0], bytes[1]);
   }
   EXPECT_EQ(seen.size(), names.size());
+}
+
+TEST(VirtualPrinter, OpeningAFolderRemovesTheTemporaryFilesAKilledProcessLeft) {
+  test::TempDir dir;
+  test::WriteFileText(dir / ".pavix-1-1.tmp", "");        // left by a killed process
+  test::WriteFileText(dir / ".pavix-2-1.tmp", "writing");  // another process's, being written
+  test::WriteFileText(dir / "notes.tmp", "");              // not a document's
+  const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(dir / ".pavix-1-1.tmp", longAgo);
+  fs::last_write_time(dir / "notes.tmp", longAgo);
+  ASSERT_TRUE(PrintDocument(VirtualPrinter(dir.Path()), {{0x41}}));
+  EXPECT_EQ(FileNames(dir.Path()), (std::vector<std::string>{".pavix-2-1.tmp", "000001-pavix.prn", "notes.tmp"}));
 }
 
 TEST(VirtualPrinter, AFolderThatCannotBeMadeFailsToOpen) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,11 +82,13 @@ TEST_F(PrinterbaseTest, ThreadsLoggingAtOnceDeliverEachLineOnceInTheirOwnOrder) 
 
 TEST_F(PrinterbaseTest, DestroyingASleepingChannelEndsItsLoopAtOnce) {
   // With an hour between passes, only a wake-up on termination lets the
-  // destructor return within the test's time.
+  // destructor return this soon; a destructor that never returns fails by
+  // the test program's time-out.
   auto channel = MakeChannel(std::chrono::hours(1));
-  while (channel->loops == 0) std::this_thread::yield();
+  while (channel->loops == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto started = std::chrono::steady_clock::now();
   channel.reset();
-  SUCCEED();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ bool RunToSuccess(const std::vector<std::string>& command) {
 
 }  // namespace
 
+// Every file the scheduler writes is named here and lies in the sandbox: its
+// defaults (the printcap in /run/cups, for one) are the system's.
 CupsSandbox::CupsSandbox(bool start) : socket_((root_ / "cups.sock").string()) {
   for (const char* folder : {"conf", "spool", "cache", "state", "tmp", "log"}) fs::create_directories(root_ / folder);
   // The scheduler runs its back-ends as the unprivileged lp user.
@@ -53,7 +55,8 @@ CupsSandbox::CupsSandbox(bool start) : socket_((root_ / "cups.sock").string()) {
                 "ServerRoot " + root + "/conf\nRequestRoot " + root + "/spool\nCacheDir " + root +
                     "/cache\nStateDir " + root + "/state\nTempDir " + root + "/tmp\nAccessLog " + root +
                     "/log/access_log\nErrorLog " + root + "/log/error_log\nPageLog " + root +
-                    "/log/page_log\nUser lp\nGroup lp\nSystemGroup lpadmin root\n");
+                    "/log/page_log\nPrintcap " + root + "/state/printcap\nServerKeychain " + root +
+                    "/conf/ssl\nCreateSelfSignedCerts no\nUser lp\nGroup lp\nSystemGroup lpadmin root\n");
   if (start) Start();
 }
 

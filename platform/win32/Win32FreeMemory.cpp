@@ -1,0 +1,13 @@
+#include <malloc.h>
+#include <windows.h>
+
+#include "FreeMemory.h"
+
+namespace pavix::platform {
+
+void ReturnFreeMemoryToSystem() noexcept {
+  ::_heapmin();
+  ::HeapCompact(::GetProcessHeap(), 0);
+}
+
+}  // namespace pavix::platform

@@ -30,6 +30,13 @@ run_suite() {  # name, build type, seconds a test may take, extra cmake options.
 # keep the unoptimised code and its assertions covered. A separate Release
 # build beside them would add a whole build's time to every run.
 run_suite native Release 300
+# The Debian package, installed, run as systemd would and purged (root only,
+# as in CI); it reuses the native build.
+if [[ $(id -u) -eq 0 ]]; then
+  scripts/test-linux-package.sh build/native
+else
+  echo "=== Linux package test skipped: it installs the package and needs root"
+fi
 run_suite asan Debug 600 -DPAVIX_SANITIZE=address,undefined
 run_suite tsan Debug 900 -DPAVIX_SANITIZE=thread
 scripts/test-windows.sh

@@ -18,6 +18,11 @@ system_files_allowed=(
   '/run/systemd/'
   '/run/postgresql/'
   '/run/dbus/'
+  # scripts/test-linux-package.sh installs the package and purges it again:
+  # dpkg's own state, man-db's cache, and the system user Debian keeps.
+  '/var/lib/dpkg/'
+  '/var/cache/man/'
+  '/etc/(passwd|group|shadow|gshadow)-?$'
 )
 
 system_files_snapshot() {  # file

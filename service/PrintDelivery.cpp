@@ -156,6 +156,7 @@ FollowOutcome FollowCopies(SpooledJob& job, std::stop_token stop, const Delivery
 }
 
 }  // namespace
+
 SpooledJob SpoolCopies(std::int32_t copies, const TPrintData& data) {
   SpooledJob job(ReadSetting("PrinterName", ""), copies);
   // One copy has nothing to wait for; holding it would only cost time.

@@ -36,19 +36,6 @@ dpkg_logged() {  # log, dpkg arguments...
   return $status
 }
 
-wait_for() {  # file, pattern, seconds[, count]
-  local deadline=$((SECONDS + $3)) count=${4:-1}
-  while ((SECONDS < deadline)); do
-    local found
-    found=$(grep -c -- "$2" "$1" 2>/dev/null)
-    ((${found:-0} >= count)) && return 0
-    sleep 0.1
-  done
-  echo "  (not $count x '$2' in $1 after $3 s:)" >&2
-  sed 's/^/  | /' "$1" >&2
-  return 1
-}
-
 # --- The service run, beside the private scheduler the relay started ---------------
 if [[ "${1:-}" == --under-cups ]]; then
   scratch=$2

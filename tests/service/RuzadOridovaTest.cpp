@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "EventLoopDispatcher.h"
@@ -32,6 +33,17 @@ using test::ServerFrame;
 constexpr const char* kEsn = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9";
 
 std::string Line(std::string_view text) { return texts::System(text); }
+
+// Job `job` of a long run, as the cloud sends it: its number in two bytes,
+// so that the printed documents show which job each was.
+std::string NumberedJob(std::size_t job) {
+  return ServerFrame(0x1, R"({"Model":1,"Data":"[[)" + std::to_string(job / 256) + "," + std::to_string(job % 256) +
+                              R"(]]","MN":1})");
+}
+
+std::vector<std::vector<std::uint8_t>> NumberedJobWrites(std::size_t job) {
+  return {{static_cast<std::uint8_t>(job / 256), static_cast<std::uint8_t>(job % 256)}};
+}
 
 class RuzadOridovaTest : public ::testing::Test {
  protected:
@@ -60,10 +72,21 @@ class RuzadOridovaTest : public ::testing::Test {
     }
   }
 
-  void Start() {
+  void Start() { StartLogging([this](const std::string& line) { log.push_back(line); }); }
+
+  // Start() with a log that pumps the UI queue while it takes a line, as the
+  // main window's does.
+  void StartWithPumpingLog() {
+    StartLogging([this](const std::string& line) {
+      log.push_back(line);
+      ui.ProcessPending();
+    });
+  }
+
+  void StartLogging(TLogCallback logLine) {
     Stop();
     log.clear();
-    channel = MakeStarted<TRuzadOridova>([this](const std::string& line) { log.push_back(line); }, ui, timing);
+    channel = MakeStarted<TRuzadOridova>(std::move(logLine), ui, timing);
     channel->Running = true;
     channel->StartChannel();
   }
@@ -323,22 +346,14 @@ TEST_F(RuzadOridovaTest, AnErrorWhileStoppedIsLoggedButNotRetried) {
 // message can arrive while an earlier one is being handled.
 TEST_F(RuzadOridovaTest, JobsInBurstsPrintOnceEachInTheOrderTheyArrived) {
   constexpr int kJobs = 2000;
-  channel = MakeStarted<TRuzadOridova>(
-      [this](const std::string& line) {
-        log.push_back(line);
-        ui.ProcessPending();
-      },
-      ui, timing);
-  channel->Running = true;
-  channel->StartChannel();
+  StartWithPumpingLog();
   auto peer = AcceptAndShake(server);
   ASSERT_TRUE(peer);
   Serving([&] {
     for (int job = 0; job < kJobs;) {
       std::string burst;
       for (int i = 0; i < 5; ++i, ++job) {
-        burst += ServerFrame(0x1, R"({"Model":1,"Data":"[[)" + std::to_string(job / 256) + "," +
-                                      std::to_string(job % 256) + R"(]]","MN":1})");
+        burst += NumberedJob(job);
       }
       peer->Send(burst);
       std::this_thread::sleep_for(1ms);
@@ -349,9 +364,7 @@ TEST_F(RuzadOridovaTest, JobsInBurstsPrintOnceEachInTheOrderTheyArrived) {
   ASSERT_EQ(documents.size(), static_cast<std::size_t>(kJobs));
   int outOfOrder = 0;
   for (int job = 0; job < kJobs; ++job) {
-    const std::vector<std::vector<std::uint8_t>> expected{
-        {static_cast<std::uint8_t>(job / 256), static_cast<std::uint8_t>(job % 256)}};
-    if (documents[job].writes != expected) ++outOfOrder;
+    if (documents[job].writes != NumberedJobWrites(job)) ++outOfOrder;
   }
   EXPECT_EQ(outOfOrder, 0);
 }
@@ -363,20 +376,12 @@ TEST_F(RuzadOridovaTest, JobsInBurstsPrintOnceEachInTheOrderTheyArrived) {
 // again, and every job that got in prints once, in order.
 TEST_F(RuzadOridovaTest, AFloodOfJobsIsCutOffAtTheBacklogLimitAndTheLinkRedialled) {
   constexpr int kJobs = 6000;  // the limit is 4096 messages
-  channel = MakeStarted<TRuzadOridova>(
-      [this](const std::string& line) {
-        log.push_back(line);
-        ui.ProcessPending();
-      },
-      ui, timing);
-  channel->Running = true;
-  channel->StartChannel();
+  StartWithPumpingLog();
   auto peer = AcceptAndShake(server);
   ASSERT_TRUE(peer);
   std::string flood;
   for (int job = 0; job < kJobs; ++job) {
-    flood += ServerFrame(0x1, R"({"Model":1,"Data":"[[)" + std::to_string(job / 256) + "," +
-                                  std::to_string(job % 256) + R"(]]","MN":1})");
+    flood += NumberedJob(job);
   }
   std::unique_ptr<ScriptedPeer> next;
   Serving([&] {
@@ -396,9 +401,7 @@ TEST_F(RuzadOridovaTest, AFloodOfJobsIsCutOffAtTheBacklogLimitAndTheLinkRedialle
   const auto documents = spooler.Documents();
   EXPECT_GE(documents.size(), 4096u);
   for (std::size_t job = 0; job < documents.size(); ++job) {
-    const std::vector<std::vector<std::uint8_t>> expected{
-        {static_cast<std::uint8_t>(job / 256), static_cast<std::uint8_t>(job % 256)}};
-    ASSERT_EQ(documents[job].writes, expected) << "document " << job;
+    ASSERT_EQ(documents[job].writes, NumberedJobWrites(job)) << "document " << job;
   }
 }
 

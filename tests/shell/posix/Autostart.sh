@@ -6,39 +6,14 @@
 set -uo pipefail
 
 source "$(dirname "$0")/../../support/Checks.sh"
-scratch=$(mktemp -d)
-server_pid=""
-
-cleanup() {
-  [[ -n "$server_pid" ]] && kill -KILL "$server_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-wait_for() {  # file, pattern, seconds
-  local deadline=$((SECONDS + $3))
-  while ((SECONDS < deadline)); do
-    grep -q -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  echo "  (no '$2' in $1 after $3 s:)" >&2
-  sed 's/^/  | /' "$1" >&2
-  return 1
-}
+make_scratch server_pid
 
 folder="$scratch/opt/pavix 100% \$HOME \"x\""
 mkdir -p "$folder"
 program="$folder/pavix-print-server"
 cp "$1" "$program"
 
-export PAVIX_SETTINGS_FILE="$scratch/settings.reg"
-export PAVIX_AUTOSTART_DIR="$scratch/autostart"
-export PAVIX_VIRTUAL_PRINTER_DIR="$scratch/printer"
-export XDG_RUNTIME_DIR="$scratch"
-export PAVIX_CODEPAGE=UTF-8 LC_ALL=C.UTF-8
-export PATH="/usr/bin:/bin"
-mkdir -p "$PAVIX_VIRTUAL_PRINTER_DIR"
+program_in_scratch
 port=$(free_port)
 "$program" settings PrinterType=2 LocalAddr=127.0.0.1 LocalPort="$port" PrinterName="Pavix Virtual Printer" >/dev/null
 

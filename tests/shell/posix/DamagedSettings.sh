@@ -9,29 +9,10 @@
 set -uo pipefail
 
 source "$(dirname "$0")/../../support/Checks.sh"
-scratch=$(mktemp -d)
+make_scratch server_pid
 chmod 755 "$scratch"  # the read-only case runs as another user, who needs the program too
 cp "$1" "$scratch/pavix-print-server"
 program="$scratch/pavix-print-server"
-server_pid=""
-
-cleanup() {
-  [[ -n "$server_pid" ]] && kill -KILL "$server_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-wait_for() {  # file, pattern, seconds
-  local deadline=$((SECONDS + $3))
-  while ((SECONDS < deadline)); do
-    grep -q -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  echo "  (no '$2' in $1 after $3 s:)" >&2
-  sed 's/^/  | /' "$1" >&2
-  return 1
-}
 
 export PAVIX_AUTOSTART_DIR="$scratch/autostart"
 export PAVIX_VIRTUAL_PRINTER_DIR="$scratch/printer"

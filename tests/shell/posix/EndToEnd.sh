@@ -10,27 +10,7 @@ set -uo pipefail
 program=$1
 cloud_script=$2
 source "$(dirname "$0")/../../support/Checks.sh"
-scratch=$(mktemp -d)
-server_pid="" cloud_pid=""
-
-cleanup() {
-  [[ -n "$server_pid" ]] && kill -KILL "$server_pid" 2>/dev/null
-  [[ -n "$cloud_pid" ]] && kill -KILL "$cloud_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-wait_for() {  # file, pattern, seconds
-  local deadline=$((SECONDS + $3))
-  while ((SECONDS < deadline)); do
-    grep -q -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  echo "  (no '$2' in $1 after $3 s:)" >&2
-  sed 's/^/  | /' "$1" >&2
-  return 1
-}
+make_scratch server_pid cloud_pid
 
 # Stops the server with `signal` and checks that it ends cleanly within 2 s.
 stop_server() {
@@ -40,13 +20,7 @@ stop_server() {
   ((SECONDS - started <= 2))
 }
 
-export PAVIX_SETTINGS_FILE="$scratch/settings.reg"
-export PAVIX_AUTOSTART_DIR="$scratch/autostart"
-export PAVIX_VIRTUAL_PRINTER_DIR="$scratch/printer"
-export XDG_RUNTIME_DIR="$scratch"
-export PAVIX_CODEPAGE=UTF-8 LC_ALL=C.UTF-8
-export PATH="/usr/bin:/bin"  # no browser: the help page opens nowhere
-mkdir -p "$PAVIX_VIRTUAL_PRINTER_DIR"
+program_in_scratch
 printer="Pavix Virtual Printer"
 port=$(free_port)
 

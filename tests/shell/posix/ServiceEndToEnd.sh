@@ -8,43 +8,15 @@ set -uo pipefail
 program=$1
 here=$(dirname "$0")
 source "$here/../../support/Checks.sh"
-scratch=$(mktemp -d)
-server_pid="" listener_pid=""
-
-cleanup() {
-  [[ -n "$server_pid" ]] && kill -KILL "$server_pid" 2>/dev/null
-  [[ -n "$listener_pid" ]] && kill -KILL "$listener_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-wait_for() {  # file, pattern, seconds[, count]
-  local deadline=$((SECONDS + $3)) count=${4:-1}
-  while ((SECONDS < deadline)); do
-    local found
-    found=$(grep -c -- "$2" "$1" 2>/dev/null)
-    ((${found:-0} >= count)) && return 0
-    sleep 0.1
-  done
-  echo "  (not $count x '$2' in $1 after $3 s:)" >&2
-  sed 's/^/  | /' "$1" >&2
-  return 1
-}
+make_scratch server_pid listener_pid
 
 # The states received, in order, without the watchdog's and the times.
 states() { grep -v 'WATCHDOG=1\|listening' "$scratch/notify.out" | cut -d' ' -f2 | paste -sd' '; }
 serves() { curl -sS -m 5 -o /dev/null -H 'Content-Type: application/json' --data-binary '[[10]]' "http://127.0.0.1:$port/"; }
 
-export PAVIX_SETTINGS_FILE="$scratch/settings.reg"
-export PAVIX_AUTOSTART_DIR="$scratch/autostart"
-export PAVIX_VIRTUAL_PRINTER_DIR="$scratch/printer"
-export XDG_RUNTIME_DIR="$scratch"
-export PAVIX_CODEPAGE=UTF-8 LC_ALL=C.UTF-8
-export PATH="/usr/bin:/bin"
+program_in_scratch
 # Cloud mode goes to a loopback port where nothing listens: it keeps trying.
 export PAVIX_CLOUD_HOST=127.0.0.1 PAVIX_CLOUD_PORT=$(free_port)
-mkdir -p "$PAVIX_VIRTUAL_PRINTER_DIR"
 port=$(free_port)
 
 "$program" settings PrinterType=2 LocalAddr=127.0.0.1 LocalPort="$port" PrinterName="Pavix Virtual Printer" \

@@ -20,12 +20,18 @@ class ISingleInstanceClaim {
 // settings file it serves, for RequestReloadOfRunningCopy.
 std::unique_ptr<ISingleInstanceClaim> ClaimSingleInstance(std::string_view name);
 
+enum class ReloadRequest {
+  NoCopyRunning,  // nothing to tell: the next start reads the settings anyway
+  Sent,
+  NotSent,  // a copy runs (or may) but could not be told
+};
+
 // Asks the copy that holds the claim `name` and serves the same settings as
-// this process to read them again; true when the request went out. POSIX:
+// this process to read them again. POSIX:
 // the copy is looked for in this process's lock folder and in the system
 // service's (/run/pavix-print-server) and sent SIGHUP, which only works for
-// a copy of the same user or from root. Windows: false (no copy takes such
+// a copy of the same user or from root. Windows: NotSent (no copy takes such
 // requests).
-bool RequestReloadOfRunningCopy(std::string_view name);
+ReloadRequest RequestReloadOfRunningCopy(std::string_view name);
 
 }  // namespace pavix::platform

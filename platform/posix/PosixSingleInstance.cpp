@@ -66,10 +66,12 @@ void RecordHolder(int fd) {
 }
 
 // The process holding the lock file `path` for our settings file, or -1.
+// The process holding the lock at `path` and serving our settings file; 0
+// when there is none, -1 when the lock cannot be looked at (another user's).
 pid_t HolderServingOurSettings(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return -1;
-  pid_t holder = -1;
+  if (fd < 0) return errno == EACCES ? -1 : 0;
+  pid_t holder = 0;
   struct stat file {};
   // A lock we can take is held by nobody: its copy has ended.
   if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 &&
@@ -110,20 +112,24 @@ std::unique_ptr<ISingleInstanceClaim> ClaimSingleInstance(std::string_view name)
   return std::make_unique<LockFileClaim>(fd);
 }
 
-bool RequestReloadOfRunningCopy(std::string_view name) {
+ReloadRequest RequestReloadOfRunningCopy(std::string_view name) {
   const std::string prefix = std::string(name) + "-";
-  bool requested = false;
+  int found = 0;
+  int told = 0;
   for (const std::string& folder : {LockFolder(), std::string(kSystemServiceRuntimeDir)}) {
     std::error_code ec;
     for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec)) {
       const std::string file = entry->path().filename().string();
       if (file.rfind(prefix, 0) != 0 || !file.ends_with(".lock")) continue;
       const pid_t holder = HolderServingOurSettings(entry->path());
-      if (holder > 0 && ::kill(holder, SIGHUP) == 0) requested = true;
+      if (holder == 0) continue;
+      ++found;
+      if (holder > 0 && ::kill(holder, SIGHUP) == 0) ++told;
     }
     if (folder == kSystemServiceRuntimeDir) break;
   }
-  return requested;
+  if (found == 0) return ReloadRequest::NoCopyRunning;
+  return told == found ? ReloadRequest::Sent : ReloadRequest::NotSent;
 }
 
 }  // namespace pavix::platform

@@ -33,6 +33,6 @@ std::unique_ptr<ISingleInstanceClaim> ClaimSingleInstance(std::string_view name)
   return std::make_unique<MutexClaim>(mutex);
 }
 
-bool RequestReloadOfRunningCopy(std::string_view) { return false; }
+ReloadRequest RequestReloadOfRunningCopy(std::string_view) { return ReloadRequest::NotSent; }
 
 }  // namespace pavix::platform

@@ -115,8 +115,16 @@ int RunSettingsCommand(const std::vector<std::string>& arguments, std::ostream& 
   };
   if (!ShowConfigDialog(shell)) return status;
   // A running server keeps its old settings until told: tell it, or say when they apply.
-  const bool reloading = platform::RequestReloadOfRunningCopy(kSingleInstanceName);
-  out << texts::System(reloading ? texts::kReloadRequested : texts::kAppliesAfterRestart) << std::endl;
+  switch (platform::RequestReloadOfRunningCopy(kSingleInstanceName)) {
+    case platform::ReloadRequest::NoCopyRunning:
+      break;
+    case platform::ReloadRequest::Sent:
+      out << texts::System(texts::kReloadRequested) << std::endl;
+      break;
+    case platform::ReloadRequest::NotSent:
+      out << texts::System(texts::kAppliesAfterRestart) << std::endl;
+      break;
+  }
   return 0;
 }
 

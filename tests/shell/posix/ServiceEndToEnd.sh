@@ -21,8 +21,9 @@ port=$(free_port)
 
 "$program" settings PrinterType=2 LocalAddr=127.0.0.1 LocalPort="$port" PrinterName="Pavix Virtual Printer" \
   >"$scratch/first.out" 2>&1
-check "settings with no server running says the change applies at the next start" \
-  grep -qx "未能通知正在运行的打印服务器，新配置将在打印服务器重新启动后生效" "$scratch/first.out"
+# Nothing runs to be told: the next start reads the settings anyway.
+check "settings with no server running tells nobody and says nothing of it" \
+  test -z "$(grep -e "未能通知" -e "已通知" "$scratch/first.out")"
 
 /usr/bin/python3 "$here/NotifyListener.py" "$scratch/notify.sock" 60 >"$scratch/notify.out" &
 listener_pid=$!
@@ -54,7 +55,7 @@ check "  ... the log says it stopped and started" wait_for "$scratch/log.out" " 
 PAVIX_SETTINGS_FILE="$scratch/other.reg" "$program" settings PrinterType=2 LocalAddr=127.0.0.1 \
   LocalPort="$port" PrinterName="Pavix Virtual Printer" >"$scratch/other.out" 2>&1
 check "settings of another file does not disturb this server" \
-  grep -qx "未能通知正在运行的打印服务器，新配置将在打印服务器重新启动后生效" "$scratch/other.out"
+  test -z "$(grep -e "未能通知" -e "已通知" "$scratch/other.out")"
 sleep 0.3
 check "  ... which reloads nothing" test "$(states)" = "READY=1 RELOADING=1 READY=1"
 

@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> relay;
   std::vector<double> reference;
+  std::vector<double> lpRuns;  // part of the reference: lp's own process, start to exit
   std::atomic<bool> done{false};
   bool failed = false;
   std::thread client([&] {
@@ -120,7 +121,9 @@ int main(int argc, char** argv) {
       failed = reply.find("\"RetCode\":0") == std::string::npos || !nextJobArrives();
 
       start = Clock::now();
-      failed = failed || !RunLp(file) || !nextJobArrives();
+      failed = failed || !RunLp(file);
+      lpRuns.push_back(Millis(Clock::now() - start).count());
+      failed = failed || !nextJobArrives();
       reference.push_back(Millis(Clock::now() - start).count());
     }
     done = true;
@@ -146,6 +149,7 @@ int main(int argc, char** argv) {
   std::printf("%-38s %9s %9s\n", "", "p50 ms", "p99 ms");
   std::printf("%-38s %9.2f %9.2f\n", "relay: post until reply", relayP50, relayP99);
   std::printf("%-38s %9.2f %9.2f\n", "CUPS: lp -o raw until at the printer", cupsP50, cupsP99);
+  std::printf("%-38s %9.2f %9.2f\n", "  of which lp's own run", Percentile(lpRuns, 0.5), Percentile(lpRuns, 0.99));
   std::printf("%-38s %9.2f %9.2f\n", "relay minus CUPS", relayP50 - cupsP50, relayP99 - cupsP99);
   std::printf("%-38s %9.2f %9.2f\n", "relay / CUPS", relayP50 / cupsP50, relayP99 / cupsP99);
   return 0;

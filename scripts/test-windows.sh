@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds the tree for Windows with MinGW-w64 and runs its tests under
-# Wine with the ANSI code page of the users' Chinese Windows (936, GBK). The
-# 32-bit build, the users' target, is built but not run: Debian's Wine here is
-# 64-bit only.
+# Cross-builds the tree for Windows with MinGW-w64, 64-bit and 32-bit (the
+# users' target), and runs both test suites and both desktop programs under
+# Wine with the ANSI code page of the users' Chinese Windows (936, GBK). One
+# 64-bit prefix runs both, as 64-bit Windows does (wine32, from
+# scripts/install-deps.sh test). The packages are made from these builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/wine-prefix.sh
@@ -34,6 +35,7 @@ build() {  # build dir, target triple
 use_chinese_locale "$scratch"
 
 build build/mingw64 x86_64-w64-mingw32
+build build/mingw32 i686-w64-mingw32
 
 echo "=== Wine prefix $WINEPREFIX"
 # Without a display Wine cannot make windows, and the clipboard needs one:
@@ -52,9 +54,19 @@ relay="$PWD/build/native/tests/support/pavix_cups_relay"
 export PAVIX_TEST_PYTHON_SERVER=required
 
 # One test program at a time: the tests share one registry and one spooler.
-(cd build/mingw64 && "$relay" PavixWineReceipt "$scratch/cups-jobs" ctest --output-on-failure)
+for dir in build/mingw64 build/mingw32; do
+  echo "=== $dir tests"
+  start=$SECONDS
+  (cd "$dir" && "$relay" PavixWineReceipt "$scratch/cups-jobs" ctest --output-on-failure)
+  echo "=== $dir tests took $((SECONDS - start)) s"
+done
 
-build build/mingw32 i686-w64-mingw32
-scripts/test-windows-desktop.sh
-# What a shop installs: both programs, the zips and the installers.
-scripts/package-windows.sh build/dist
+for dir in build/mingw64 build/mingw32; do
+  start=$SECONDS
+  scripts/test-windows-desktop.sh "$dir"
+  echo "=== $dir desktop tests took $((SECONDS - start)) s"
+done
+
+# What a shop installs: both programs, the zips and the installers, from the
+# builds just tested.
+scripts/package-windows.sh build/dist build/mingw32 build/mingw64

@@ -63,7 +63,6 @@ if [[ "${1:-}" != --inside-relay ]]; then
   use_chinese_locale "$scratch"
   # No window manager runs on the display: Wine draws the captions itself.
   boot_wine_prefix 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N || exit 1
-  # Only our own prefix's copies of the program count as running.
   case "$(wine_prefix_arch)" in
     win32) echo "    (a 32-bit Windows)" ;;
     *) [[ $arch == x86_64 ]] || echo "    (the 32-bit program on a 64-bit Windows)" ;;
@@ -185,7 +184,11 @@ task_file() { find "$WINEPREFIX/drive_c/windows/system32" -maxdepth 2 -ipath '*/
 # Wine's scheduler keeps the task but drops its log-on trigger, principal
 # and program (it writes <Triggers/>, an empty <Principal> and <Exec/>): here
 # only its presence is seen; the unit tests check what the task holds.
-task_registered() { [[ $(task_file | grep -c .) -eq 1 ]]; }
+task_registered() {  # within 20 s: the scheduler's service may be starting
+  for _ in $(seq 40); do [[ $(task_file | grep -c .) -eq 1 ]] && return 0; sleep 0.5; done
+  echo "  (task files: '$(task_file)')" >&2
+  return 1
+}
 check "the first start registers the log-on task" task_registered
 # Wine's firewall cannot list its rules (INetFwRules::_NewEnum is not
 # implemented): the program logs that once and goes on.
@@ -345,7 +348,7 @@ probe wait main 60 >/dev/null
 check "installed twice over a running copy: one copy runs, the installed one" one_installed_copy
 check "the installer puts the read-me beside it" test -f "$installed/README.txt"
 check "one Start-menu entry for the program and one for its uninstaller" \
-  test "$(find "$menu" -name '*.lnk' | sort | tr '\n' '|')" = "$menu/Melvo手机版 Pavix 打印服务器.lnk|$menu/卸载.lnk|"
+  test "$(find "$menu" -name '*.lnk' | LC_ALL=C sort | tr '\n' '|')" = "$menu/Melvo手机版 Pavix 打印服务器.lnk|$menu/卸载.lnk|"
 check "the installed program's autostart value" \
   bash -c "wine reg query '$run_key' /v 'Melvo手机版打印服务器' $run_view 2>/dev/null | tr -d '\r' | grep -qiF 'Pavix Print Server\\pavix-print-server.exe'"
 check "one log-on task" task_registered

@@ -65,7 +65,9 @@ TEST(Win32Autostart, WritesTheEntryIntoThe64BitRunKey) {
   ASSERT_TRUE(WriteAutostartEntry(entry, exePath));
   EXPECT_EQ(RunValue(KEY_WOW64_64KEY, entry), exePath);
   // Never in the 32-bit mirror, whichever build wrote it.
-  if (SystemHasA32BitMirror()) EXPECT_EQ(RunValue(KEY_WOW64_32KEY, entry), std::nullopt);
+  if (SystemHasA32BitMirror()) {
+    EXPECT_EQ(RunValue(KEY_WOW64_32KEY, entry), std::nullopt);
+  }
 
   ASSERT_TRUE(WriteAutostartEntry(entry, "D:\\moved\\pavix.exe"));
   EXPECT_EQ(RunValue(KEY_WOW64_64KEY, entry), "D:\\moved\\pavix.exe");

@@ -54,7 +54,7 @@ TEST(Win32LogonTasks, RegistersReplacesAndRemovesTheTask) {
   if (xml.find("<LogonTrigger") == std::string::npos && xml.find("created by Wine") != std::string::npos) {
     GTEST_SKIP() << "Wine's Task Scheduler keeps no trigger, principal or program:\n" << xml;
   }
-  for (const std::string part : {std::string("<LogonTrigger>"), std::string("<RunLevel>HighestAvailable</RunLevel>"),
+  for (const std::string& part : {std::string("<LogonTrigger>"), std::string("<RunLevel>HighestAvailable</RunLevel>"),
                                  "<Command>" + SystemToUtf8(exe) + "</Command>",
                                  std::string("<Arguments>--autostart</Arguments>")}) {
     EXPECT_NE(xml.find(part), std::string::npos) << part << "\nin\n" << xml;

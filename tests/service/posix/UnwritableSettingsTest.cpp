@@ -36,7 +36,8 @@ TEST_F(NoAdministratorRights, AutostartAsksForAdministratorAndEnds) {
   RegisterAutoStart("/usr/bin/pavix-print-server",
                     {[&](const std::string& message) { calls.push_back("message " + message); },
                      [&](const std::string& url) { calls.push_back("open " + url); },
-                     [&] { calls.push_back("terminate"); }});
+                     [&] { calls.push_back("terminate"); },
+                     [&](const std::string& line) { calls.push_back("log " + line); }});
   // The message is in the system code page, which is UTF-8 in this run.
   EXPECT_EQ(calls, (std::vector<std::string>{"message 程序启动失败：请以管理员身份运行此程序",
                                              std::string("open ") + kHelpPageUrl, "terminate"}));

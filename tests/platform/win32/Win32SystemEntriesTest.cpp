@@ -33,6 +33,11 @@ std::string RegisteredXml(const std::string& name) {
   return SystemToUtf8(xml.ToSystem());
 }
 
+bool RunningUnderWine() {
+  const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 TEST(Win32LogonTasks, RegistersReplacesAndRemovesTheTask) {
   const std::string name = Utf16ToSystem(u"Pavix 测试任务");
   const std::string exe = Utf16ToSystem(u"C:\\收银台\\pavix-print-server.exe");
@@ -51,7 +56,7 @@ TEST(Win32LogonTasks, RegistersReplacesAndRemovesTheTask) {
   // Wine's scheduler accepts the definition but keeps neither triggers, nor
   // principal, nor the program (it stores <Triggers/>, an empty <Principal>
   // and <Exec/>); there the content is the recording stand-in's to show.
-  if (xml.find("<LogonTrigger") == std::string::npos && xml.find("created by Wine") != std::string::npos) {
+  if (xml.find("<LogonTrigger") == std::string::npos && RunningUnderWine()) {
     GTEST_SKIP() << "Wine's Task Scheduler keeps no trigger, principal or program:\n" << xml;
   }
   for (const std::string& part : {std::string("<LogonTrigger>"), std::string("<RunLevel>HighestAvailable</RunLevel>"),

@@ -3,7 +3,9 @@
 # users' target), and runs both test suites and both desktop programs under
 # Wine with the ANSI code page of the users' Chinese Windows (936, GBK). One
 # 64-bit prefix runs both, as 64-bit Windows does (wine32, from
-# scripts/install-deps.sh test). The packages are made from these builds.
+# scripts/install-deps.sh test); a 32-bit prefix (WINEARCH=win32) runs the
+# 32-bit build once more as 32-bit Windows would, which has no WOW64 registry
+# views. The packages are made from these builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/wine-prefix.sh
@@ -37,10 +39,13 @@ use_chinese_locale "$scratch"
 build build/mingw64 x86_64-w64-mingw32
 build build/mingw32 i686-w64-mingw32
 
-echo "=== Wine prefix $WINEPREFIX"
 # Without a display Wine cannot make windows, and the clipboard needs one:
 # its "null" graphics driver gives windows that are never shown.
-boot_wine_prefix 'HKCU\Software\Wine\Drivers' /v Graphics /d null || exit 1
+boot_headless_prefix() {
+  echo "=== Wine prefix $WINEPREFIX (${WINEARCH:-win64})"
+  boot_wine_prefix 'HKCU\Software\Wine\Drivers' /v Graphics /d null
+}
+boot_headless_prefix || exit 1
 
 # Wine's spooler hands raw documents to CUPS: the tests run beside a private
 # scheduler whose queue ends at a socket printer, built natively.
@@ -54,18 +59,31 @@ relay="$PWD/build/native/tests/support/pavix_cups_relay"
 export PAVIX_TEST_PYTHON_SERVER=required
 
 # One test program at a time: the tests share one registry and one spooler.
-for dir in build/mingw64 build/mingw32; do
-  echo "=== $dir tests"
-  start=$SECONDS
-  (cd "$dir" && "$relay" PavixWineReceipt "$scratch/cups-jobs" ctest --output-on-failure)
-  echo "=== $dir tests took $((SECONDS - start)) s"
-done
+run_suite() {  # build dir
+  local start=$SECONDS
+  echo "=== $1 tests (${WINEARCH:-win64} prefix)"
+  (cd "$1" && "$relay" PavixWineReceipt "$scratch/cups-jobs" ctest --output-on-failure)
+  echo "=== $1 tests took $((SECONDS - start)) s"
+}
 
-for dir in build/mingw64 build/mingw32; do
-  start=$SECONDS
-  scripts/test-windows-desktop.sh "$dir"
-  echo "=== $dir desktop tests took $((SECONDS - start)) s"
-done
+run_desktop() {  # build dir
+  local start=$SECONDS
+  scripts/test-windows-desktop.sh "$1"
+  echo "=== $1 desktop tests (${WINEARCH:-win64} prefix) took $((SECONDS - start)) s"
+}
+
+run_suite build/mingw64
+run_suite build/mingw32
+run_desktop build/mingw64
+run_desktop build/mingw32
+
+# 32-bit Windows: a prefix of its own.
+wineserver -k >/dev/null 2>&1 || true
+export WINEPREFIX="$scratch/wineprefix32" WINEARCH=win32
+boot_headless_prefix || exit 1
+run_suite build/mingw32
+run_desktop build/mingw32
+unset WINEARCH
 
 # What a shop installs: both programs, the zips and the installers, from the
 # builds just tested.

@@ -22,6 +22,16 @@ elif [[ "${1:-run}" == bench ]]; then
              libbenchmark-dev rapidjson-dev)
 fi
 
+# The users' program is the 32-bit build; running it under Wine needs the i386 architecture and wine32.
+if [[ "${1:-run}" == test ]]; then
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    sudo_arch=()
+    [[ $(id -u) -eq 0 ]] || sudo_arch=(sudo)
+    "${sudo_arch[@]}" dpkg --add-architecture i386
+  fi
+  packages+=(wine32:i386)
+fi
+
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

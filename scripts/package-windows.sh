@@ -5,7 +5,9 @@
 #   dist/pavix-print-server-3.0-win64.zip
 #   dist/pavix-print-server-3.0-win32-setup.exe  NSIS installer (Program Files,
 #   dist/pavix-print-server-3.0-win64-setup.exe  Start menu, uninstaller)
-#   scripts/package-windows.sh [OUTPUT-FOLDER]
+#   scripts/package-windows.sh [OUTPUT-FOLDER [BUILD32 BUILD64]]
+# With BUILD32 and BUILD64 (build folders of scripts/test-windows.sh, built
+# with the same -O2) the programs are taken from there instead of built again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh package
@@ -15,15 +17,18 @@ version=3.0
 jobs=$(nproc)
 mkdir -p "$out"
 
-package() {  # target triple, name suffix
-  local triple=$1 suffix=$2 arch=${1%%-*}
-  local dir="build/package-$arch" stage
+package() {  # target triple, name suffix, build folder (optional)
+  local triple=$1 suffix=$2 dir=${3:-} arch=${1%%-*} stage
   echo "=== $triple"
-  cmake -S . -B "$dir" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/mingw-w64-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DPAVIX_BUILD_TESTS=OFF \
-    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null  # as tested; GCC 12's -O3 raises a false -Wrestrict on i686
-  cmake --build "$dir" -j "$jobs" --target pavix-print-server
+  if [[ -z "$dir" ]]; then
+    dir="build/package-$arch"
+    cmake -S . -B "$dir" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/mingw-w64-$arch.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DPAVIX_BUILD_TESTS=OFF \
+      -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null  # as tested; GCC 12's -O3 raises a false -Wrestrict on i686
+    cmake --build "$dir" -j "$jobs" --target pavix-print-server
+  fi
+  [[ -f "$dir/pavix-print-server.exe" ]] || { echo "no $dir/pavix-print-server.exe" >&2; exit 1; }
 
   stage=$(mktemp -d)
   "$triple-strip" -o "$stage/pavix-print-server.exe" "$dir/pavix-print-server.exe"
@@ -37,6 +42,6 @@ package() {  # target triple, name suffix
   rm -rf "$stage"
 }
 
-package i686-w64-mingw32 win32
-package x86_64-w64-mingw32 win64
+package i686-w64-mingw32 win32 "${2:-}"
+package x86_64-w64-mingw32 win64 "${3:-}"
 ls -l "$out"

@@ -4,16 +4,24 @@
 # driven and read with the test driver pavix_desktop_probe.exe, its port with
 # curl, its printer is a CUPS queue that ends at a socket printer on
 # 127.0.0.1 (pavix_cups_relay, built natively). Screenshots of the main window
-# and the dialogs are left as PNG files in build/mingw64/desktop-screenshots.
+# and the dialogs are left as PNG files in BUILD/desktop-screenshots.
 # Wine draws the captions with the system's fonts: fonts-wqy-microhei gives
 # them Chinese and Latin letters alike (scripts/install-deps.sh test).
-#   scripts/test-windows-desktop.sh        (after scripts/test-windows.sh, or alone)
+# The prefix is a 64-bit one, which runs the 32-bit build as 64-bit Windows
+# does (with wine32 installed); WINEARCH=win32 makes a 32-bit Windows instead.
+#   scripts/test-windows-desktop.sh [build/mingw64 | build/mingw32]
+#                                          (after scripts/test-windows.sh, or alone)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/wine-prefix.sh
 source tests/support/Checks.sh
 
-build=build/mingw64
+if [[ "${1:-}" == --inside-relay ]]; then build=$PAVIX_DESKTOP_BUILD; else build=${1:-build/mingw64}; fi
+export PAVIX_DESKTOP_BUILD=$build
+case "$build" in
+  *mingw32*) arch=i686 ;;
+  *) arch=x86_64 ;;
+esac
 shots="$PWD/$build/desktop-screenshots"
 queue=PavixDesktopReceipt
 
@@ -21,8 +29,8 @@ if [[ "${1:-}" != --inside-relay ]]; then
   set -e
   jobs=$(nproc)
   if [[ ! -f "$build/CMakeCache.txt" ]]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
-      -DCMAKE_C_COMPILER=x86_64-w64-mingw32-gcc-posix -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/mingw-w64-$arch.cmake" \
+      -DCMAKE_C_COMPILER="$arch-w64-mingw32-gcc-posix" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DPAVIX_BUILD_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR=wine >/dev/null
   fi
   cmake --build "$build" -j "$jobs" --target pavix-print-server pavix_desktop_probe
@@ -50,11 +58,15 @@ if [[ "${1:-}" != --inside-relay ]]; then
   exec 3>&-
   for _ in $(seq 100); do [[ -s "$scratch/display" ]] && break; sleep 0.1; done
   export DISPLAY=":$(head -1 "$scratch/display")"
-  echo "=== Xvfb on $DISPLAY, Wine prefix $WINEPREFIX"
+  echo "=== $build ($arch): Xvfb on $DISPLAY, Wine prefix $WINEPREFIX"
 
   use_chinese_locale "$scratch"
   # No window manager runs on the display: Wine draws the captions itself.
   boot_wine_prefix 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N || exit 1
+  case "$(wine_prefix_arch)" in
+    win32) echo "    (a 32-bit Windows)" ;;
+    *) [[ $arch == x86_64 ]] || echo "    (the 32-bit program on a 64-bit Windows)" ;;
+  esac
   rm -rf "$shots"
   mkdir -p "$shots"
   set +e
@@ -70,6 +82,22 @@ printed="$PAVIX_TEST_CUPS_JOBS"
 server_pid=""
 
 probe() { wine "$probe_exe" "$@" 2>&1; }
+
+# The registry views: the Run key is read in the 64-bit view (the program
+# writes it there from either build), the program's settings in its own.
+program_view=/reg:64
+[[ $arch == i686 ]] && program_view=/reg:32
+[[ "$(wine_prefix_arch)" == win32 ]] && program_view=/reg:32
+run_view=/reg:64
+[[ "$(wine_prefix_arch)" == win32 ]] && run_view=/reg:32
+
+# The process ids of this prefix's running copies of the program, one a line.
+running_copies() {
+  local pid
+  for pid in $(pgrep -f 'pavix-print-server\.exe' || true); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
+  done
+}
 
 # The probe's output holds the line (a fixed string).
 has_line() {  # output, line
@@ -148,7 +176,31 @@ check "the memo fills the rest of the window" grep -q '^Memo visible=1 rect=0,79
 screenshot main main-window.png
 run_key='HKLM\SOFTWARE\Microsoft\windows\CurrentVersion\Run'
 check "the autostart value names the program" \
-  bash -c "wine reg query '$run_key' /v 'Melvo手机版打印服务器' 2>/dev/null | tr -d '\r' | grep -qi 'pavix-print-server.exe'"
+  bash -c "wine reg query '$run_key' /v 'Melvo手机版打印服务器' $run_view 2>/dev/null | tr -d '\r' | grep -qi 'pavix-print-server.exe'"
+
+autostart_written() { wine reg query "$run_key" /v 'Melvo手机版打印服务器' $run_view >/dev/null 2>&1; }
+# Wine's Task Scheduler keeps each task as its XML in system32\tasks.
+task_file() { find "$WINEPREFIX/drive_c/windows/system32" -maxdepth 2 -ipath '*/tasks/Melvo手机版打印服务器' 2>/dev/null; }
+# Wine's scheduler keeps the task but drops its log-on trigger, principal
+# and program (it writes <Triggers/>, an empty <Principal> and <Exec/>): here
+# only its presence is seen; the unit tests check what the task holds.
+task_registered() {  # within 20 s: the scheduler's service may be starting
+  for _ in $(seq 40); do [[ $(task_file | grep -c .) -eq 1 ]] && return 0; sleep 0.5; done
+  echo "  (task files: '$(task_file)')" >&2
+  return 1
+}
+check "the first start registers the log-on task" task_registered
+# Wine's firewall cannot list its rules (INetFwRules::_NewEnum is not
+# implemented): the program logs that once and goes on.
+check "the firewall failure is logged once" \
+  test "$(probe log main | tr -d '\r' | grep -c '防火墙规则设置失败，手机可能无法连接本机：')" = 1
+
+# Started the way the log-on task starts it, a second copy leaves quietly.
+wine "$exe" --autostart >"$scratch/autostart.out" 2>&1 &
+autostart_pid=$!
+check "the log-on task's copy shows no message box" bash -c "! wine '$probe_exe' message 5 press >/dev/null 2>&1"
+wait "$autostart_pid"
+check "the log-on task's copy ends with status 0" test $? -eq 0
 
 # A second copy says so and leaves.
 wine "$exe" >"$scratch/second.out" 2>&1 &
@@ -163,7 +215,7 @@ check "the tray menu's 退出 command ends the program" exit_server
 port=$(free_port)
 settings_key='HKLM\SoftWare\PavixRuzadOridova'
 for pair in PrinterType=2 PrinterModelType=1 LocalAddr=192.168.1.5 "LocalPort=$port" "PrinterName=$PAVIX_TEST_CUPS_QUEUE"; do
-  wine reg add "$settings_key" /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f >/dev/null 2>&1
+  wine reg add "$settings_key" /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f $program_view >/dev/null 2>&1
 done
 start_server
 check "the log shows 服务成功启动" probe wait-log "服务成功启动" 60
@@ -233,7 +285,7 @@ check "the dialog stays open after a refused save" probe wait config 1
 probe set-text config edtip "" >/dev/null
 probe click config FlatButton3 >/dev/null
 check "no address: 您选择是【本地打印】，请完整填写地址与端口" message_is "您选择是【本地打印】，请完整填写地址与端口"
-# The port stays: the local channel keeps the port it was made with until the program restarts.
+# The same port as before: the changed address is what this save is about.
 probe set-text config edtip 127.0.0.1 >/dev/null
 probe set-text config edtport "$port" >/dev/null
 probe select config cbxprinter "$PAVIX_TEST_CUPS_QUEUE" >/dev/null
@@ -241,7 +293,7 @@ probe click config FlatButton3 >/dev/null
 check "a changed address: the rescan message" message_is "本次配置保存成功！请各终端【手机/iPad】等重新扫描二维码"
 check "the dialog closes after saving" probe wait-gone config 10
 check "the address is stored" \
-  bash -c "wine reg query '$settings_key' /v LocalAddr 2>/dev/null | tr -d '\r' | grep -q ' 127\.0\.0\.1\$'"
+  bash -c "wine reg query '$settings_key' /v LocalAddr $program_view 2>/dev/null | tr -d '\r' | grep -q ' 127\.0\.0\.1\$'"
 check "the service starts again after saving" prints_through "$port"
 
 # Saving the same settings again: 保存成功!
@@ -319,25 +371,44 @@ time.sleep(600)' "$held_port" &
 }
 recovery_cases
 
-# --- The installer: Program Files, Start menu, and an uninstaller that takes
-# the autostart value (written by the runs above) away with the files ---------
-installed="$WINEPREFIX/drive_c/Program Files/Pavix Print Server"
+# --- The installer: Program Files, Start menu, firewall rule; over a running
+# copy it closes that through its 退出 and starts the new one; the uninstaller
+# closes it too and takes the autostart value and the log-on task away --------
+program_files="Program Files"
+[[ $arch == i686 && "$(wine_prefix_arch)" != win32 ]] && program_files="Program Files (x86)"
+installed="$WINEPREFIX/drive_c/$program_files/Pavix Print Server"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Pavix 打印服务器"
-autostart_written() { wine reg query "$run_key" /v 'Melvo手机版打印服务器' >/dev/null 2>&1; }
 autostart_gone() { ! autostart_written; }
-makensis -V1 -INPUTCHARSET UTF8 -DARCH=x86_64 -DEXE="$exe" -DREADME="$PWD/packaging/windows/README.txt" \
+makensis -V1 -INPUTCHARSET UTF8 -DARCH="$arch" -DEXE="$exe" -DREADME="$PWD/packaging/windows/README.txt" \
   -DOUTFILE="$scratch/pavix-installer.exe" packaging/windows/installer.nsi
-# Nothing of the program may still run: the installer waits for the prefix's processes.
-[[ -n "$server_pid" ]] && kill -KILL "$server_pid" 2>/dev/null
+
+# Exactly one copy runs, the installed program, and its file is this build's.
+one_installed_copy() {
+  local pids
+  pids=$(running_copies)
+  [[ $(grep -c . <<<"$pids") -eq 1 ]] || { echo "  (running: $(tr '\n' ' ' <<<"$pids"))" >&2; return 1; }
+  tr '\0' ' ' <"/proc/$pids/cmdline" | grep -qF "$program_files\\Pavix Print Server\\pavix-print-server.exe" &&
+    cmp -s "$installed/pavix-print-server.exe" "$exe"
+}
+
+start_server  # a shop's running copy, as before an upgrade
 wine "$scratch/pavix-installer.exe" /S
-timeout 120 wineserver -w
-check "the installer puts the program in Program Files" test -f "$installed/pavix-print-server.exe"
+check "the installer closes the running copy through its 退出" server_ended_cleanly 30 "the installer"
+check "the installer starts the installed program" probe wait main 60
+wine "$scratch/pavix-installer.exe" /S
+probe wait main 60 >/dev/null
+check "installed twice over a running copy: one copy runs, the installed one" one_installed_copy
 check "the installer puts the read-me beside it" test -f "$installed/README.txt"
-check "the installer adds the Start-menu entry" test -f "$menu/Melvo手机版 Pavix 打印服务器.lnk"
-check "the autostart value is there before uninstalling" autostart_written
-wine "C:\\Program Files\\Pavix Print Server\\uninstall.exe" /S
+check "one Start-menu entry for the program and one for its uninstaller" \
+  test "$(find "$menu" -name '*.lnk' | LC_ALL=C sort | tr '\n' '|')" = "$menu/Melvo手机版 Pavix 打印服务器.lnk|$menu/卸载.lnk|"
+check "the installed program's autostart value" \
+  bash -c "wine reg query '$run_key' /v 'Melvo手机版打印服务器' $run_view 2>/dev/null | tr -d '\r' | grep -qiF 'Pavix Print Server\\pavix-print-server.exe'"
+check "one log-on task" task_registered
+wine "C:\\$program_files\\Pavix Print Server\\uninstall.exe" /S
 timeout 120 wineserver -w
+check "uninstalling closes the running copy" test -z "$(running_copies)"
 check "uninstalling removes the autostart value" autostart_gone
+check "uninstalling removes the log-on task" test -z "$(task_file)"
 check "uninstalling removes the program" test ! -e "$installed/pavix-print-server.exe"
 check "uninstalling removes the Start-menu entry" test ! -e "$menu"
 

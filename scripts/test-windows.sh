@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Cross-builds the tree for Windows with MinGW-w64 and runs its tests under
-# Wine with the ANSI code page of the users' Chinese Windows (936, GBK). The
-# 32-bit build, the users' target, is built but not run: Debian's Wine here is
-# 64-bit only.
+# Cross-builds the tree for Windows with MinGW-w64, 64-bit and 32-bit (the
+# users' target), and runs both test suites and both desktop programs under
+# Wine with the ANSI code page of the users' Chinese Windows (936, GBK). One
+# 64-bit prefix runs both, as 64-bit Windows does (wine32, from
+# scripts/install-deps.sh test); a 32-bit prefix (WINEARCH=win32) runs the
+# 32-bit build once more as 32-bit Windows would, which has no WOW64 registry
+# views. The packages are made from these builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/wine-prefix.sh
@@ -34,11 +37,15 @@ build() {  # build dir, target triple
 use_chinese_locale "$scratch"
 
 build build/mingw64 x86_64-w64-mingw32
+build build/mingw32 i686-w64-mingw32
 
-echo "=== Wine prefix $WINEPREFIX"
 # Without a display Wine cannot make windows, and the clipboard needs one:
 # its "null" graphics driver gives windows that are never shown.
-boot_wine_prefix 'HKCU\Software\Wine\Drivers' /v Graphics /d null || exit 1
+boot_headless_prefix() {
+  echo "=== Wine prefix $WINEPREFIX (${WINEARCH:-win64})"
+  boot_wine_prefix 'HKCU\Software\Wine\Drivers' /v Graphics /d null
+}
+boot_headless_prefix || exit 1
 
 # Wine's spooler hands raw documents to CUPS: the tests run beside a private
 # scheduler whose queue ends at a socket printer, built natively.
@@ -52,9 +59,32 @@ relay="$PWD/build/native/tests/support/pavix_cups_relay"
 export PAVIX_TEST_PYTHON_SERVER=required
 
 # One test program at a time: the tests share one registry and one spooler.
-(cd build/mingw64 && "$relay" PavixWineReceipt "$scratch/cups-jobs" ctest --output-on-failure --timeout 900)
+run_suite() {  # build dir
+  local start=$SECONDS
+  echo "=== $1 tests (${WINEARCH:-win64} prefix)"
+  (cd "$1" && "$relay" PavixWineReceipt "$scratch/cups-jobs" ctest --output-on-failure --timeout 900)
+  echo "=== $1 tests took $((SECONDS - start)) s"
+}
 
-build build/mingw32 i686-w64-mingw32
-scripts/test-windows-desktop.sh
-# What a shop installs: both programs, the zips and the installers.
-scripts/package-windows.sh build/dist
+run_desktop() {  # build dir
+  local start=$SECONDS
+  scripts/test-windows-desktop.sh "$1"
+  echo "=== $1 desktop tests (${WINEARCH:-win64} prefix) took $((SECONDS - start)) s"
+}
+
+run_suite build/mingw64
+run_suite build/mingw32
+run_desktop build/mingw64
+run_desktop build/mingw32
+
+# 32-bit Windows: a prefix of its own.
+wineserver -k >/dev/null 2>&1 || true
+export WINEPREFIX="$scratch/wineprefix32" WINEARCH=win32
+boot_headless_prefix || exit 1
+run_suite build/mingw32
+run_desktop build/mingw32
+unset WINEARCH
+
+# What a shop installs: both programs, the zips and the installers, from the
+# builds just tested.
+scripts/package-windows.sh build/dist build/mingw32 build/mingw64

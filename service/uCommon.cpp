@@ -8,6 +8,7 @@
 #include "HostAddresses.h"
 #include "MachineIdentity.h"
 #include "Registry.h"
+#include "uSystemEntries.h"
 #include "uTexts.h"
 
 namespace pavix {
@@ -108,13 +109,20 @@ AutoStartFailureHooks DefaultAutoStartFailureHooks() {
       [](const std::string& message) { std::cerr << message << std::endl; },
       [](const std::string& url) { platform::OpenWebAddress(url); },
       [] { terminateRequested = true; },
+      [](const std::string& line) { std::cerr << line << std::endl; },
   };
 }
 
 bool TerminateRequested() { return terminateRequested; }
 
 void RegisterAutoStart(const std::string& exePath, const AutoStartFailureHooks& onFailure) {
-  if (platform::WriteAutostartEntry(texts::System(texts::kAutoStartEntryName), exePath)) return;
+  if (platform::WriteAutostartEntry(texts::System(texts::kAutoStartEntryName), exePath)) {
+    std::string errorText;
+    if (!RegisterLogonTask(exePath, errorText) && onFailure.log) {
+      onFailure.log(texts::System(texts::kLogonTaskFailed) + errorText);
+    }
+    return;
+  }
   onFailure.showMessage(texts::System(texts::kRunAsAdministrator));
   onFailure.openWebAddress(kHelpPageUrl);
   onFailure.requestTerminate();

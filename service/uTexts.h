@@ -12,6 +12,12 @@ namespace pavix::texts {
 inline constexpr std::string_view kAutoStartEntryName = "Melvo手机版打印服务器";
 // Shown when the autostart entry cannot be written.
 inline constexpr std::string_view kRunAsAdministrator = "程序启动失败：请以管理员身份运行此程序";
+// Logged, followed by the system's reason, when the log-on task that starts
+// the program where UAC is on cannot be registered.
+inline constexpr std::string_view kLogonTaskFailed = "开机自启动任务注册失败：";
+// Logged, followed by the system's reason, when the firewall rule for phones
+// cannot be made sure of; printing on the PC itself goes on.
+inline constexpr std::string_view kFirewallRuleFailed = "防火墙规则设置失败，手机可能无法连接本机：";
 
 // Log lines of the local print endpoint.
 inline constexpr std::string_view kLocalEmptyJobReceived = "本地打印：收到空打印指令";

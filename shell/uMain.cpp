@@ -7,6 +7,7 @@
 #include "uConfig.h"
 #include "uPrinter.h"
 #include "uQrCode.h"
+#include "uSystemEntries.h"
 
 namespace pavix {
 
@@ -44,10 +45,17 @@ void TfrmMain::AddLog(const std::string& text) {
 
 void TfrmMain::FormShow() {
   if (firstShowDone_) return;
+  // Before the service starts, and once per run whatever the start does:
+  // phones reach the local endpoint only through the firewall.
+  if (!firewallChecked_) {
+    firewallChecked_ = true;
+    CheckFirewallRule(platform::ExecutablePath(), [this](const std::string& line) { AddLog(line); });
+  }
   FlatButton1Click();
   RegisterAutoStart(platform::ExecutablePath(),
                     {[this](const std::string& message) { shell_.ShowMessage(message); },
-                     [this](const std::string& url) { shell_.OpenWebAddress(url); }, [this] { shell_.Terminate(1); }});
+                     [this](const std::string& url) { shell_.OpenWebAddress(url); }, [this] { shell_.Terminate(1); },
+                     [this](const std::string& line) { AddLog(line); }});
   firstShowDone_ = true;
 }
 
@@ -131,9 +139,11 @@ std::unique_ptr<TPrinterAdpater> MakeServiceController(platform::IUiDispatcher& 
   return std::make_unique<TPrinterAdpater>(ui);
 }
 
-int RunPrintServer(IProgramShell& shell, const ControllerMaker& makeController) {
+int RunPrintServer(IProgramShell& shell, const ControllerMaker& makeController, StartKind start) {
   const auto claim = platform::ClaimSingleInstance(kSingleInstanceName);
   if (!claim) {
+    // Where UAC is off the Run entry has started the program already.
+    if (start == StartKind::ByLogonTask) return 0;
     shell.ShowMessage(Str(texts::kAlreadyRunning));
     return 1;
   }

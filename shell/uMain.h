@@ -76,6 +76,7 @@ class TfrmMain {
   // 100 while the service is meant to run, else 0 (FlatButton1's Tag).
   int Tag() const { return tag_; }
   bool FirstShowDone() const { return firstShowDone_; }
+  bool FirewallChecked() const { return firewallChecked_; }
 
  private:
   IMainView& View() const;
@@ -87,6 +88,7 @@ class TfrmMain {
   TPrinterAdpater* controller_ = nullptr;
   int tag_ = 0;
   bool firstShowDone_ = false;
+  bool firewallChecked_ = false;
 };
 
 // A toolkit's side of the program: the main window and its message loop.
@@ -107,9 +109,14 @@ std::unique_ptr<TPrinterAdpater> MakeServiceController(platform::IUiDispatcher& 
 
 inline constexpr const char* kSingleInstanceName = "RazODAVezev";
 
+// How the program was started: by someone, or by the log-on task (with
+// kAutostartArgument), whose copy leaves quietly when another already runs.
+enum class StartKind { ByUser, ByLogonTask };
+
 // The program: refuses a second copy, makes the window and the controller,
 // runs the message loop, then destroys the controller (stopping the
 // channels) and the window. Returns the exit status.
-int RunPrintServer(IProgramShell& shell, const ControllerMaker& makeController = MakeServiceController);
+int RunPrintServer(IProgramShell& shell, const ControllerMaker& makeController = MakeServiceController,
+                   StartKind start = StartKind::ByUser);
 
 }  // namespace pavix

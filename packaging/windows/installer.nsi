@@ -1,5 +1,8 @@
-; The installer of the Windows program: Program Files, a Start-menu entry, and
-; an uninstaller that also takes away the autostart value the program writes.
+; The installer of the Windows program: Program Files, a Start-menu entry, the
+; firewall rule that lets phones on the shop's network in, and an uninstaller
+; that also takes away the autostart value and the log-on task the program
+; writes. A running copy is closed through its own "退出" first (installing
+; starts the new one again), so an upgrade needs no restart.
 ;   makensis -INPUTCHARSET UTF8 -DARCH=i686|x86_64 -DEXE=path -DREADME=path -DOUTFILE=path installer.nsi
 ; (scripts/package-windows.sh runs it.)
 ; The 64-bit program gets a 64-bit installer: it needs no 32-bit layer on the machine.
@@ -12,6 +15,8 @@ SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
 !include "MUI2.nsh"
+!include "LogicLib.nsh"
+!include "x64.nsh"
 
 !define PRODUCT "Melvo手机版/Pavix 打印服务器V3.0"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\PavixPrintServer"
@@ -35,7 +40,6 @@ VIAddVersionKey /LANG=2052 "LegalCopyright" "Pavix"
 
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
-!define MUI_FINISHPAGE_RUN "$INSTDIR\pavix-print-server.exe"
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -54,6 +58,12 @@ Function un.onInit
 FunctionEnd
 
 Section "Install"
+  ; The new program closes a running copy of any version (its window answers
+  ; the tray menu's command), so that its files can be replaced.
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\pavix-print-server.exe" "${EXE}"
+  ExecWait '"$PLUGINSDIR\pavix-print-server.exe" --quit'
+
   SetOutPath "$INSTDIR"
   File "/oname=pavix-print-server.exe" "${EXE}"
   File "/oname=README.txt" "${README}"
@@ -72,11 +82,29 @@ Section "Install"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+
+  ; The firewall rule for the installed path, replacing an older one of the
+  ; same name; the program writes its autostart value and log-on task itself
+  ; when it starts, which it does now.
+  ExecWait '"$INSTDIR\pavix-print-server.exe" --install' $0
+  ${If} $0 != 0
+    DetailPrint "防火墙规则未能添加 ($0)"
+  ${EndIf}
+  Exec '"$INSTDIR\pavix-print-server.exe"'
 SectionEnd
 
 Section "Uninstall"
-  ; The program writes its autostart value in the 64-bit view, from either build.
-  SetRegView 64
+  ; A running copy stops its channels and ends; then the program removes its
+  ; log-on task and firewall rule.
+  ExecWait '"$INSTDIR\pavix-print-server.exe" --quit'
+  ExecWait '"$INSTDIR\pavix-print-server.exe" --uninstall'
+
+  ; The program writes its autostart value in the 64-bit view, from either
+  ; build; 32-bit Windows has only the one view, and the 64-bit view asked of
+  ; it there misses the value.
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${EndIf}
   DeleteRegValue HKLM "${RUN_KEY}" "${RUN_VALUE}"
   !if ${ARCH} != x86_64
     SetRegView 32

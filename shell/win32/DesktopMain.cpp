@@ -1,22 +1,54 @@
-// The program's entry on Windows: the desktop print server.
+// The program's entry on Windows: the desktop print server, and the few
+// commands its installer runs.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <exception>
+#include <string>
 
+#include "ExecutablePath.h"
+#include "RunningCopies.h"
 #include "WideText.h"
 #include "Win32Shell.h"
+#include "uSystemEntries.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+namespace {
+
+// A copy still shutting down its channels gets this long before the
+// installer gives up on it.
+constexpr unsigned long kCloseTimeoutMs = 30000;
+
+std::string Trimmed(const char* text) {
+  std::string value = text != nullptr ? text : "";
+  const auto first = value.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return value.substr(first, value.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+  using namespace pavix;
+  const std::string argument = Trimmed(commandLine);
+  if (argument == kQuitArgument) return desktop::CloseRunningCopies(kCloseTimeoutMs);
+  if (argument == kInstallArgument || argument == kUninstallArgument) {
+    std::string errorText;
+    return (argument == kInstallArgument ? EnsureFirewallRule(platform::ExecutablePath(), errorText)
+                                         : RemoveSystemEntries(errorText))
+               ? 0
+               : 1;
+  }
+  const StartKind start = argument == kAutostartArgument ? StartKind::ByLogonTask : StartKind::ByUser;
+
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   try {
-    pavix::desktop::Win32Shell shell;
-    return pavix::RunPrintServer(shell);
+    desktop::Win32Shell shell;
+    return RunPrintServer(shell, MakeServiceController, start);
   } catch (const std::exception& error) {
     // Nothing of the program could be made: say why rather than vanish.
-    MessageBoxW(nullptr, pavix::desktop::WideFromSystem(error.what()).c_str(),
-                pavix::desktop::WideFromUtf8(pavix::kMainWindow.caption).c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, desktop::WideFromSystem(error.what()).c_str(),
+                desktop::WideFromUtf8(kMainWindow.caption).c_str(), MB_OK | MB_ICONERROR);
     return 1;
   }
 }

@@ -2,11 +2,13 @@
 // and channels that only count what the controller asks of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "FakeShell.h"
+#include "RecordingSystemEntries.h"
 #include "RecordingSpooler.h"
 #include "SingleInstance.h"
 #include "TestSupport.h"
@@ -110,6 +112,10 @@ class MainWindow : public ::testing::Test {
   test::ScopedEnv instances{"XDG_RUNTIME_DIR", dir.Path().string()};
   platform::RecordingSpooler spooler{{"Receipt"}};
   platform::ScopedSpoolerOverride useSpooler{spooler};
+  platform::RecordingLogonTasks tasks;
+  platform::ScopedLogonTasksOverride useTasks{tasks};
+  platform::RecordingFirewall firewall;
+  platform::ScopedFirewallOverride useFirewall{firewall};
   test::FakeShell shell;
   Probe cloud, local;
   std::vector<std::string>* log = nullptr;
@@ -126,6 +132,8 @@ TEST_F(MainWindow, AFirstStartWithoutSettingsAsksForThemAndStillRegistersAutosta
   EXPECT_EQ(local.made + cloud.made, 0);
   EXPECT_TRUE(shell.messages.empty()) << "the autostart entry was written";
   EXPECT_FALSE(shell.terminated.has_value());
+  EXPECT_EQ(tasks.tasks.size(), 1u) << "the log-on task with the Run entry";
+  EXPECT_EQ(firewall.rules.size(), 1u) << "the firewall rule for the phones";
 }
 
 TEST_F(MainWindow, TheFirstDisplayStartsTheConfiguredModeAndTheButtonToggles) {
@@ -159,6 +167,7 @@ TEST_F(MainWindow, TheFirstDisplayStartsTheConfiguredModeAndTheButtonToggles) {
 TEST_F(MainWindow, AnErrorOnTheFirstDisplayEndsItEarlyAndTheNextDisplayTriesAgain) {
   test::StoreSettings({{"PrinterType", "2"}, {"PrinterName", "Receipt"}});
   local.refuseMake = true;  // a stored port that is no port: only the settings can mend it
+  firewall.failWith = "denied";
   Run([&](TfrmMain& form, TMemoryMainView&) {
     EXPECT_EQ(shell.errors, std::vector<std::string>{"'x' is not a valid port number"});
     EXPECT_FALSE(form.FirstShowDone());
@@ -172,6 +181,10 @@ TEST_F(MainWindow, AnErrorOnTheFirstDisplayEndsItEarlyAndTheNextDisplayTriesAgai
     EXPECT_TRUE(form.FirstShowDone());
   });
   EXPECT_EQ(shell.errors.size(), 1u);
+  // The firewall failure is logged once although the first display ran twice.
+  const auto lines = LoggedTexts();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), Str(texts::kFirewallRuleFailed) + "denied"), 1);
+  EXPECT_EQ(lines.front(), Str(texts::kFirewallRuleFailed) + "denied") << "before the service starts";
 }
 
 TEST_F(MainWindow, AStartThatCannotServeShowsRetryingUntilARetryServes) {
@@ -312,6 +325,11 @@ TEST_F(MainWindow, TheExitMenuEndsTheLoopAndASecondCopyIsRefused) {
               EXPECT_EQ(RunPrintServer(second, Maker()), 1);
               EXPECT_EQ(second.messages, std::vector<std::string>{Str(texts::kAlreadyRunning)});
               EXPECT_EQ(second.mainView, nullptr);
+              // The log-on task's copy, where the Run entry started one already: not a word.
+              test::FakeShell autostarted;
+              EXPECT_EQ(RunPrintServer(autostarted, Maker(), StartKind::ByLogonTask), 0);
+              EXPECT_TRUE(autostarted.messages.empty());
+              EXPECT_EQ(autostarted.mainView, nullptr);
             }),
             0);
   // The first copy has ended: the next one runs.

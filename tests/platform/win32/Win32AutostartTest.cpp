@@ -49,6 +49,14 @@ class RunValueRemover {
   std::string name_;
 };
 
+// 64-bit Windows keeps a 32-bit mirror of the Run key; 32-bit Windows has
+// the one key, which both views name.
+bool SystemHasA32BitMirror() {
+  if (sizeof(void*) == 8) return true;
+  BOOL wow64 = FALSE;
+  return ::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64;
+}
+
 TEST(Win32Autostart, WritesTheEntryIntoThe64BitRunKey) {
   const std::string entry = Utf16ToSystem(u"Pavix 测试自启动");
   const std::string exePath = Utf16ToSystem(u"C:\\收银台\\Pavix\\pavix-print-server.exe");
@@ -57,7 +65,9 @@ TEST(Win32Autostart, WritesTheEntryIntoThe64BitRunKey) {
   ASSERT_TRUE(WriteAutostartEntry(entry, exePath));
   EXPECT_EQ(RunValue(KEY_WOW64_64KEY, entry), exePath);
   // Never in the 32-bit mirror, whichever build wrote it.
-  EXPECT_EQ(RunValue(KEY_WOW64_32KEY, entry), std::nullopt);
+  if (SystemHasA32BitMirror()) {
+    EXPECT_EQ(RunValue(KEY_WOW64_32KEY, entry), std::nullopt);
+  }
 
   ASSERT_TRUE(WriteAutostartEntry(entry, "D:\\moved\\pavix.exe"));
   EXPECT_EQ(RunValue(KEY_WOW64_64KEY, entry), "D:\\moved\\pavix.exe");

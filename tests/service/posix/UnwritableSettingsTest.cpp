@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "LogonTask.h"
+#include "RecordingSystemEntries.h"
 #include "TestSupport.h"
 #include "uCommon.h"
 
@@ -28,26 +30,49 @@ TEST_F(NoAdministratorRights, ReadsGiveDefaultsAndWritesFailQuietly) {
 }
 
 TEST_F(NoAdministratorRights, AutostartAsksForAdministratorAndEnds) {
+  platform::RecordingLogonTasks tasks;
+  const platform::ScopedLogonTasksOverride useTasks(tasks);
   std::vector<std::string> calls;
   RegisterAutoStart("/usr/bin/pavix-print-server",
                     {[&](const std::string& message) { calls.push_back("message " + message); },
                      [&](const std::string& url) { calls.push_back("open " + url); },
-                     [&] { calls.push_back("terminate"); }});
+                     [&] { calls.push_back("terminate"); },
+                     [&](const std::string& line) { calls.push_back("log " + line); }});
   // The message is in the system code page, which is UTF-8 in this run.
   EXPECT_EQ(calls, (std::vector<std::string>{"message 程序启动失败：请以管理员身份运行此程序",
                                              std::string("open ") + kHelpPageUrl, "terminate"}));
   EXPECT_TRUE(std::string_view(kHelpPageUrl).ends_with("/ruzadoridovahelp.htm"));
+  EXPECT_TRUE(tasks.calls.empty()) << "a program that ends registers no task";
 }
 
-TEST(Autostart, ASuccessfulEntryCallsNoHook) {
+TEST(Autostart, ASuccessfulEntryAlsoRegistersTheLogonTaskAndCallsNoHook) {
   test::TempDir dir;
   test::ScopedEnv autostart("PAVIX_AUTOSTART_DIR", dir.Path().string());
+  platform::RecordingLogonTasks tasks;
+  const platform::ScopedLogonTasksOverride useTasks(tasks);
   bool called = false;
-  RegisterAutoStart("/usr/bin/pavix-print-server", {[&](const std::string&) { called = true; },
-                                                      [&](const std::string&) { called = true; },
-                                                      [&] { called = true; }});
+  RegisterAutoStart("/usr/bin/pavix-print-server",
+                    {[&](const std::string&) { called = true; }, [&](const std::string&) { called = true; },
+                     [&] { called = true; }, [&](const std::string&) { called = true; }});
   EXPECT_FALSE(called);
   EXPECT_NE(test::ReadFileText(dir / "pavix-print-server.desktop").find("Name=Melvo手机版打印服务器\n"), std::string::npos);
+  ASSERT_EQ(tasks.tasks.size(), 1u);
+  EXPECT_EQ(tasks.tasks.begin()->second.programPath, "/usr/bin/pavix-print-server");
+}
+
+TEST(Autostart, ATaskThatCannotBeRegisteredIsLoggedAndTheProgramGoesOn) {
+  test::TempDir dir;
+  test::ScopedEnv autostart("PAVIX_AUTOSTART_DIR", dir.Path().string());
+  platform::RecordingLogonTasks tasks;
+  tasks.failWith = "Task Scheduler: access denied";
+  const platform::ScopedLogonTasksOverride useTasks(tasks);
+  std::vector<std::string> calls;
+  RegisterAutoStart("/usr/bin/pavix-print-server",
+                    {[&](const std::string& message) { calls.push_back("message " + message); },
+                     [&](const std::string& url) { calls.push_back("open " + url); },
+                     [&] { calls.push_back("terminate"); },
+                     [&](const std::string& line) { calls.push_back("log " + line); }});
+  EXPECT_EQ(calls, std::vector<std::string>{"log 开机自启动任务注册失败：Task Scheduler: access denied"});
 }
 
 TEST(Autostart, WithoutAShellTheFailureIsRecorded) {

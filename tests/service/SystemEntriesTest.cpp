@@ -1,0 +1,99 @@
+// The log-on task and the firewall rule the program and its installer set up,
+// against recording stand-ins of the scheduler and the firewall.
+#include <gtest/gtest.h>
+
+#include "RecordingSystemEntries.h"
+#include "uSystemEntries.h"
+#include "uTexts.h"
+
+namespace pavix {
+namespace {
+
+const std::string kExe = "C:\\Program Files\\Pavix Print Server\\pavix-print-server.exe";
+
+class SystemEntries : public ::testing::Test {
+ protected:
+  std::string Name() const { return texts::System(texts::kAutoStartEntryName); }
+
+  platform::RecordingLogonTasks tasks;
+  platform::RecordingFirewall firewall;
+  platform::ScopedLogonTasksOverride useTasks{tasks};
+  platform::ScopedFirewallOverride useFirewall{firewall};
+};
+
+TEST_F(SystemEntries, TheLogonTaskStartsTheProgramQuietlyAfterTheRunEntry) {
+  std::string errorText;
+  ASSERT_TRUE(RegisterLogonTask(kExe, errorText));
+  ASSERT_TRUE(RegisterLogonTask(kExe, errorText));
+  ASSERT_EQ(tasks.tasks.size(), 1u);
+  const platform::LogonTask& task = tasks.tasks.begin()->second;
+  EXPECT_EQ(task, (platform::LogonTask{Name(), kExe, "--autostart", kLogonTaskDelaySeconds}));
+  EXPECT_GT(task.delaySeconds, 0) << "the Run entry starts first where it runs";
+}
+
+TEST_F(SystemEntries, TheFirewallRuleIsAddedOnceAndKeptWhileItIsRight) {
+  std::string errorText;
+  ASSERT_TRUE(EnsureFirewallRule(kExe, errorText));
+  const platform::FirewallRule wanted{Name(), kExe, "LocalSubnet", true, true};
+  EXPECT_EQ(firewall.rules, std::vector<platform::FirewallRule>{wanted});
+  firewall.calls.clear();
+  ASSERT_TRUE(EnsureFirewallRule(kExe, errorText));
+  // The firewall gives the path back in its own letter case.
+  firewall.rules.front().programPath = "c:\\PROGRAM FILES\\Pavix Print Server\\PAVIX-PRINT-SERVER.EXE";
+  ASSERT_TRUE(EnsureFirewallRule(kExe, errorText));
+  EXPECT_TRUE(firewall.calls.empty()) << "a right rule is not touched at every start";
+}
+
+TEST_F(SystemEntries, AnyOtherRuleOfTheNameIsReplacedByExactlyTheProgramsRule) {
+  const platform::FirewallRule wanted{Name(), kExe, "LocalSubnet", true, true};
+  const platform::FirewallRule other{"Another program", "C:\\other.exe", "*", true, true};
+  const struct {
+    const char* what;
+    std::vector<platform::FirewallRule> before;
+  } cases[] = {
+      {"an older copy's path", {{Name(), "C:\\Pavix\\pavix-print-server.exe", "LocalSubnet", true, true}}},
+      {"open to every address", {{Name(), kExe, "*", true, true}}},
+      {"switched off", {{Name(), kExe, "LocalSubnet", false, true}}},
+      {"a block rule or not all profiles", {{Name(), kExe, "LocalSubnet", true, false}}},
+      {"two copies of the right rule", {wanted, wanted}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    firewall.rules = c.before;
+    firewall.rules.push_back(other);
+    std::string errorText;
+    ASSERT_TRUE(EnsureFirewallRule(kExe, errorText));
+    EXPECT_EQ(firewall.rules, (std::vector<platform::FirewallRule>{other, wanted}));
+  }
+}
+
+TEST_F(SystemEntries, AFirewallFailureIsLoggedWithItsReasonAndNothingElseHappens) {
+  firewall.failWith = "access denied";
+  std::vector<std::string> logged;
+  CheckFirewallRule(kExe, [&](const std::string& line) { logged.push_back(line); });
+  EXPECT_EQ(logged, std::vector<std::string>{texts::System(texts::kFirewallRuleFailed) + "access denied"});
+  firewall.failWith.reset();
+  logged.clear();
+  CheckFirewallRule(kExe, [&](const std::string& line) { logged.push_back(line); });
+  EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(SystemEntries, UninstallingRemovesTheTaskAndTheRuleEvenWhenOneFails) {
+  std::string errorText;
+  ASSERT_TRUE(RegisterLogonTask(kExe, errorText));
+  ASSERT_TRUE(EnsureFirewallRule(kExe, errorText));
+  firewall.rules.push_back({Name(), "C:\\old\\pavix-print-server.exe", "LocalSubnet", true, true});
+  ASSERT_TRUE(RemoveSystemEntries(errorText)) << errorText;
+  EXPECT_TRUE(tasks.tasks.empty());
+  EXPECT_TRUE(firewall.rules.empty());
+  EXPECT_TRUE(RemoveSystemEntries(errorText)) << "nothing left to remove is no failure";
+
+  ASSERT_TRUE(RegisterLogonTask(kExe, errorText));
+  firewall.failWith = "firewall service stopped";
+  EXPECT_FALSE(RemoveSystemEntries(errorText));
+  EXPECT_EQ(errorText, "firewall service stopped");
+  EXPECT_TRUE(tasks.tasks.empty()) << "the task goes although the rule could not";
+}
+
+}  // namespace
+}  // namespace pavix

@@ -172,7 +172,7 @@ TEST_F(MainWindow, AnErrorOnTheFirstDisplayEndsItEarlyAndTheNextDisplayTriesAgai
     EXPECT_EQ(shell.errors, std::vector<std::string>{"'x' is not a valid port number"});
     EXPECT_FALSE(form.FirstShowDone());
     EXPECT_EQ((*captions)[MainControl::FlatButton1], Str(texts::kStopService)) << "switched before the start";
-    EXPECT_FALSE(std::filesystem::exists(dir / "autostart")) << "no autostart entry yet";
+    EXPECT_TRUE(tasks.tasks.empty()) << "no autostart entry yet";
     local.refuseMake = false;
     RunUiAction(shell, [&] { form.FormShow(); });
     // Tag was 100, so this display's click stopped the service.
@@ -193,7 +193,9 @@ TEST_F(MainWindow, AStartThatCannotServeShowsRetryingUntilARetryServes) {
   Run([&](TfrmMain& form, TMemoryMainView& view) {
     EXPECT_TRUE(shell.errors.empty()) << "nobody may have to close a message box";
     EXPECT_TRUE(form.FirstShowDone());
-    EXPECT_TRUE(std::filesystem::exists(dir / "autostart"));
+    // The first display went on to the autostart entry (on every platform
+    // the log-on task follows the Run entry).
+    EXPECT_EQ(tasks.tasks.size(), 1u);
     EXPECT_EQ(form.Tag(), 100);
     EXPECT_EQ((*captions)[MainControl::FlatButton1], Str(texts::kStopService));
     EXPECT_EQ((*captions)[MainControl::lblModel], Str(texts::kLocalModeRetrying));

@@ -61,8 +61,11 @@ export PAVIX_TEST_PYTHON_SERVER=required
 # One test program at a time: the tests share one registry and one spooler.
 run_suite() {  # build dir
   local start=$SECONDS
+  # Each run's socket printer numbers its jobs from 1: a folder of its own,
+  # so that one run's tickets are not counted for (or overwritten by) another's.
+  local jobs="$scratch/cups-jobs-$(basename "$1")-${WINEARCH:-win64}"
   echo "=== $1 tests (${WINEARCH:-win64} prefix)"
-  (cd "$1" && "$relay" PavixWineReceipt "$scratch/cups-jobs" ctest --output-on-failure --timeout 900)
+  (cd "$1" && "$relay" PavixWineReceipt "$jobs" ctest --output-on-failure --timeout 900)
   echo "=== $1 tests took $((SECONDS - start)) s"
 }
 

@@ -8,6 +8,14 @@
 namespace pavix {
 namespace {
 
+// Hooks that note each call, in order, in `calls`.
+AutoStartFailureHooks RecordingHooks(std::vector<std::string>& calls) {
+  return {[&calls](const std::string& message) { calls.push_back("message " + message); },
+          [&calls](const std::string& url) { calls.push_back("open " + url); },
+          [&calls] { calls.push_back("terminate"); },
+          [&calls](const std::string& line) { calls.push_back("log " + line); }};
+}
+
 // The POSIX stand-in for a registry that refuses a user without
 // administrator rights: a settings file in a folder that cannot exist.
 class NoAdministratorRights : public ::testing::Test {
@@ -33,11 +41,7 @@ TEST_F(NoAdministratorRights, AutostartAsksForAdministratorAndEnds) {
   platform::RecordingLogonTasks tasks;
   const platform::ScopedLogonTasksOverride useTasks(tasks);
   std::vector<std::string> calls;
-  RegisterAutoStart("/usr/bin/pavix-print-server",
-                    {[&](const std::string& message) { calls.push_back("message " + message); },
-                     [&](const std::string& url) { calls.push_back("open " + url); },
-                     [&] { calls.push_back("terminate"); },
-                     [&](const std::string& line) { calls.push_back("log " + line); }});
+  RegisterAutoStart("/usr/bin/pavix-print-server", RecordingHooks(calls));
   // The message is in the system code page, which is UTF-8 in this run.
   EXPECT_EQ(calls, (std::vector<std::string>{"message 程序启动失败：请以管理员身份运行此程序",
                                              std::string("open ") + kHelpPageUrl, "terminate"}));
@@ -67,11 +71,7 @@ TEST(Autostart, ATaskThatCannotBeRegisteredIsLoggedAndTheProgramGoesOn) {
   tasks.failWith = "Task Scheduler: access denied";
   const platform::ScopedLogonTasksOverride useTasks(tasks);
   std::vector<std::string> calls;
-  RegisterAutoStart("/usr/bin/pavix-print-server",
-                    {[&](const std::string& message) { calls.push_back("message " + message); },
-                     [&](const std::string& url) { calls.push_back("open " + url); },
-                     [&] { calls.push_back("terminate"); },
-                     [&](const std::string& line) { calls.push_back("log " + line); }});
+  RegisterAutoStart("/usr/bin/pavix-print-server", RecordingHooks(calls));
   EXPECT_EQ(calls, std::vector<std::string>{"log 开机自启动任务注册失败：Task Scheduler: access denied"});
 }
 

@@ -17,9 +17,11 @@ using Clock = std::chrono::steady_clock;
 // slices this long and the stop flag is checked between them.
 constexpr std::chrono::milliseconds kStopCheckSlice{250};
 
-[[noreturn]] void Fail(const char* what) {
-  throw SocketError(std::string(what) + " failed (socket error " + std::to_string(api::LastError()) + ")");
+std::string ErrorText(const char* what, int error) {
+  return std::string(what) + " failed (socket error " + std::to_string(error) + ")";
 }
+
+[[noreturn]] void Fail(const char* what) { throw SocketError(ErrorText(what, api::LastError())); }
 
 void RequireSockets() {
   if (!api::StartSockets()) throw SocketError("The socket library could not be started");
@@ -141,6 +143,59 @@ Socket Socket::Connect(const std::string& host, std::uint16_t port) {
   return Socket(std::move(handle));
 }
 
+namespace {
+
+// The first IPv4 address of `host`, a name or a numeric address.
+sockaddr_in Resolve(const std::string& host, std::uint16_t port) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  addrinfo* found = nullptr;
+  const int result = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (result != 0 || found == nullptr) {
+    throw SocketError("Could not resolve host \"" + host + "\" (error " + std::to_string(result) + ")");
+  }
+  sockaddr_in address{};
+  std::memcpy(&address, found->ai_addr, sizeof address);
+  freeaddrinfo(found);
+  address.sin_port = htons(port);
+  return address;
+}
+
+}  // namespace
+
+Socket Socket::Connect(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout,
+                       const StopSignal& stop) {
+  RequireSockets();
+  const auto deadline = DeadlineIn(timeout);
+  const sockaddr_in address = Resolve(host, port);
+  Socket connection(std::make_unique<Handle>(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)));
+  const api::NativeSocket s = connection.handle_->native;
+  if (s == api::kInvalidSocket) Fail("socket");
+  if (!api::SetNonBlocking(s)) Fail("non-blocking mode");
+  if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int error = api::LastError();
+    if (!api::ConnectInProgress(error)) throw SocketError(ErrorText("connect", error));
+    switch (connection.WaitWritable(TimeLeftUntil(deadline), &stop)) {
+      case WaitResult::Stopped:
+        throw SocketError("connect cancelled");
+      case WaitResult::TimedOut:
+        throw SocketError("connect timed out");
+      case WaitResult::Ready:
+        break;
+    }
+    int pending = 0;
+    api::AddressLength length = sizeof pending;
+    if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&pending), &length) != 0) Fail("getsockopt");
+    if (pending != 0) throw SocketError(ErrorText("connect", pending));
+  }
+  // A client writes whole messages: send each at once.
+  int on = 1;
+  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+  return connection;
+}
+
 bool Socket::IsOpen() const { return handle_ && handle_->native != api::kInvalidSocket; }
 
 std::uint16_t Socket::LocalPort() const {
@@ -252,6 +307,24 @@ std::optional<std::size_t> Socket::Receive(char* data, std::size_t size) {
   }
 }
 
+void Socket::SendAll(const char* data, std::size_t size, std::chrono::milliseconds timeout, const StopSignal& stop) {
+  while (size > 0) {
+    if (stop.Raised()) throw SocketError("send on a closed connection");
+    const std::size_t sent = Send(data, size);
+    data += sent;
+    size -= sent;
+    if (size == 0 || sent > 0) continue;
+    switch (WaitWritable(timeout, &stop)) {
+      case WaitResult::Stopped:
+        throw SocketError("send on a closed connection");
+      case WaitResult::TimedOut:
+        throw SocketError("send timed out");
+      case WaitResult::Ready:
+        break;
+    }
+  }
+}
+
 bool Socket::HasBytesWaiting() {
   if (!IsOpen()) return false;
   char byte = 0;
@@ -268,10 +341,6 @@ std::size_t Socket::Send(const char* data, std::size_t size) {
     if (api::WouldBlock(error)) return 0;
     if (!api::Interrupted(error)) Fail("send");
   }
-}
-
-void Socket::Shutdown() {
-  if (IsOpen()) shutdown(handle_->native, api::kShutdownBoth);
 }
 
 void Socket::ShutdownSend() {

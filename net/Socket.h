@@ -75,6 +75,12 @@ class Socket {
   // A connection to `host` (a numeric address) and `port`, for tests and
   // clients; raises SocketError.
   static Socket Connect(const std::string& host, std::uint16_t port);
+  // A connection to `host` (a name or a numeric IPv4 address) and `port`
+  // that gives up after `timeout` (kNoTimeLimit: the system's own limit) or
+  // at once when `stop` is raised from another thread, as by an owner that
+  // closes. Raises SocketError with the reason.
+  static Socket Connect(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout,
+                        const StopSignal& stop);
 
   bool IsOpen() const;
   std::uint16_t LocalPort() const;
@@ -93,10 +99,14 @@ class Socket {
   bool HasBytesWaiting();
   // As many of `size` bytes as the system takes now (0 when it takes none).
   std::size_t Send(const char* data, std::size_t size);
+  // All of `size` bytes, waiting while the system takes none. Raises
+  // SocketError on failure, once `stop` is raised, or when no byte has been
+  // taken for `timeout`.
+  void SendAll(const char* data, std::size_t size, std::chrono::milliseconds timeout, const StopSignal& stop);
 
-  // Ends both directions; the peer sees the end of the stream.
-  void Shutdown();
   // Ends our direction only: the peer sees the end, and may still send.
+  // Safe beside another thread's wait or read: the handle stays ours until
+  // the object goes, so no call ever lands on a reused descriptor.
   void ShutdownSend();
   void Close();
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// The few places where Winsock and BSD sockets differ, for Socket.cpp only.
+// The few places where Winsock and BSD sockets differ. Only this header and
+// Socket.cpp, its one user, see the system's socket calls.
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netdb.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -28,7 +30,6 @@ inline constexpr NativeSocket kInvalidSocket = INVALID_SOCKET;
 using PollEntry = WSAPOLLFD;
 using AddressLength = int;
 inline constexpr int kSendFlags = 0;
-inline constexpr int kShutdownBoth = SD_BOTH;
 inline constexpr int kShutdownSend = SD_SEND;
 
 inline int Poll(PollEntry* entries, unsigned count, int timeoutMs) { return WSAPoll(entries, count, timeoutMs); }
@@ -36,6 +37,8 @@ inline void CloseNative(NativeSocket s) { closesocket(s); }
 inline int LastError() { return WSAGetLastError(); }
 inline bool WouldBlock(int error) { return error == WSAEWOULDBLOCK; }
 inline bool Interrupted(int error) { return error == WSAEINTR; }
+// A non-blocking connect that has started and goes on in the background.
+inline bool ConnectInProgress(int error) { return error == WSAEWOULDBLOCK; }
 // The system has no descriptor or buffer to give: retrying at once cannot help.
 inline bool OutOfResources(int error) { return error == WSAEMFILE || error == WSAENOBUFS; }
 inline bool SetNonBlocking(NativeSocket s) {
@@ -73,7 +76,6 @@ using PollEntry = pollfd;
 using AddressLength = socklen_t;
 // A peer that has gone must give an error, not kill the process with SIGPIPE.
 inline constexpr int kSendFlags = MSG_NOSIGNAL;
-inline constexpr int kShutdownBoth = SHUT_RDWR;
 inline constexpr int kShutdownSend = SHUT_WR;
 
 inline int Poll(PollEntry* entries, unsigned count, int timeoutMs) { return poll(entries, count, timeoutMs); }
@@ -81,6 +83,7 @@ inline void CloseNative(NativeSocket s) { close(s); }
 inline int LastError() { return errno; }
 inline bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 inline bool Interrupted(int error) { return error == EINTR; }
+inline bool ConnectInProgress(int error) { return error == EINPROGRESS; }
 inline bool OutOfResources(int error) {
   return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 }

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <string_view>
 
 #include "Base64.h"
+#include "TimeLimit.h"
 #include "WebSocketFrames.h"
 #include "WebSocketHandshake.h"
 #include "WebSocketRandom.h"
@@ -46,6 +48,20 @@ std::string PingText() {
   return text;
 }
 
+// Up to `buffer`'s size of what has arrived: 0 at the end of the stream,
+// none when nothing is there yet. A reset ends the stream as a close does.
+std::optional<std::size_t> ReceiveSome(Socket& socket, std::vector<char>& buffer) {
+  try {
+    return socket.Receive(buffer.data(), buffer.size());
+  } catch (const SocketError&) {
+    return 0;
+  }
+}
+
+Clock::time_point After(Clock::time_point from, std::chrono::milliseconds period) {
+  return period.count() > 0 ? from + period : Clock::time_point::max();
+}
+
 std::vector<std::string> SplitLines(std::string_view header) {
   std::vector<std::string> lines;
   while (!header.empty()) {
@@ -62,10 +78,9 @@ std::vector<std::string> SplitLines(std::string_view header) {
 }  // namespace
 
 TWebSocketConnection::~TWebSocketConnection() {
-  // Released connections have had their threads joined; this covers one
+  // Released connections have had their thread joined; this covers one
   // whose events never came.
   if (reader_.joinable()) reader_.join();
-  if (heartBeat_.joinable()) heartBeat_.join();
 }
 
 TWebSocketClient::TWebSocketClient(platform::IUiDispatcher& ui)
@@ -88,7 +103,6 @@ TWebSocketClient::~TWebSocketClient() {
   }
   for (const auto& connection : all) {
     Claim(*connection);
-    connection->tcp_->Interrupt();
     Release(connection);
   }
 }
@@ -121,13 +135,13 @@ void TWebSocketClient::SetActive(bool active) {
     connection.swap(current_);
     if (connecting_ != nullptr) connecting_->Raise();
   }
-  if (connection && Claim(*connection)) Finish(connection, -1, [&] { PushDisconnect(connection); });
+  if (connection) End(connection, -1, [&] { PushDisconnect(connection); });
 }
 
 void TWebSocketClient::Connect() {
   std::lock_guard connectLock(connectMutex_);
   if (Active()) return;
-  TcpStream::Cancel cancel;
+  StopSignal cancel;
   {
     std::lock_guard lock(mutex_);
     if (destroying_) return;
@@ -136,10 +150,10 @@ void TWebSocketClient::Connect() {
     current_.reset();
     connecting_ = &cancel;
   }
-  std::unique_ptr<TcpStream> tcp;
+  Socket socket;
   std::string failure;
   try {
-    tcp = TcpStream::Connect(Host, Port, ConnectTimeout, cancel);
+    socket = Socket::Connect(Host, Port, ConnectTimeout.count() > 0 ? ConnectTimeout : kNoTimeLimit, cancel);
   } catch (const std::exception& error) {
     failure = error.what();
   }
@@ -147,7 +161,7 @@ void TWebSocketClient::Connect() {
     std::lock_guard lock(mutex_);
     connecting_ = nullptr;
   }
-  if (!tcp) {
+  if (!socket.IsOpen()) {
     PushText(&TWebSocketClient::OnException, nullptr, failure);
     return;
   }
@@ -155,12 +169,8 @@ void TWebSocketClient::Connect() {
   auto connection = std::make_shared<TWebSocketConnection>();
   connection->id_ = nextConnectionId++;
   connection->key_ = EncodeBase64(RandomBytes(16));
-  connection->tcp_ = std::move(tcp);
-  connection->heartBeatEnabled_ = HeartBeat.Enabled;
-  connection->heartBeatInterval_ = HeartBeat.Interval;
-  connection->heartBeatTimeout_ = HeartBeat.Timeout;
-  connection->idleProbe_ = HeartBeat.IdleProbe;
-  connection->lastReceived_ = Clock::now().time_since_epoch().count();
+  connection->socket_ = std::move(socket);
+  connection->heartBeat_ = HeartBeat;
   connection->answerTimeout_ = ConnectTimeout;
   connection->queueLimit_ = ReceiveQueueLimit;
   {
@@ -170,31 +180,20 @@ void TWebSocketClient::Connect() {
     live_.push_back(connection);
   }
 
-  std::vector<std::string> lines =
-      OpeningRequestLines({Host, Port, Options.Parameters, Options.Origin}, connection->key_);
-  if (OnHandshake) OnHandshake(connection.get(), lines);
-  const std::string request = OpeningRequestText(lines);
+  const std::string request =
+      OpeningRequestText(OpeningRequestLines({Host, Port, Options.Parameters, Options.Origin}, connection->key_));
   try {
     std::lock_guard write(connection->writeMutex_);
-    connection->tcp_->SendAll(request.data(), request.size(), kWriteLimit);
+    connection->socket_.SendAll(request.data(), request.size(), kWriteLimit, connection->stop_);
   } catch (const std::exception& error) {
-    if (Claim(*connection)) {
-      Finish(connection, -1, [&] {
-        PushText(&TWebSocketClient::OnError, connection, "Error writing message " + std::string(error.what()) + ".");
-        PushDisconnect(connection);
-      });
-    }
+    EndAfterWriteError(connection, error);
     return;
   }
 
-  // Threads are started only while the connection is live: once released,
-  // nothing would join them.
+  // The thread is started only while the connection is live: once
+  // released, nothing would join it.
   std::lock_guard lock(mutex_);
   if (std::find(live_.begin(), live_.end(), connection) == live_.end()) return;
-  if (connection->heartBeatEnabled_ &&
-      (connection->heartBeatInterval_.count() > 0 || connection->idleProbe_.count() > 0)) {
-    connection->heartBeat_ = std::thread([this, connection] { HeartBeatLoop(connection); });
-  }
   connection->reader_ = std::thread([this, connection] { ReadLoop(connection); });
 }
 
@@ -213,18 +212,14 @@ void TWebSocketClient::SendText(const std::string& text) {
     WriteFrame(*connection, opText, text);
   } catch (const std::exception& error) {
     // A connection closed meanwhile by someone else fails quietly.
-    if (!Claim(*connection)) return;
-    Finish(connection, -1, [&] {
-      PushText(&TWebSocketClient::OnError, connection, "Error writing message " + std::string(error.what()) + ".");
-      PushDisconnect(connection);
-    });
+    EndAfterWriteError(connection, error);
   }
 }
 
 void TWebSocketClient::WriteFrame(TWebSocketConnection& connection, std::uint8_t opcode, const std::string& payload) {
   std::lock_guard lock(connection.writeMutex_);
   const std::string frame = EncodeFrame(static_cast<TWSOpcode>(opcode), payload, RandomBytes(4));
-  connection.tcp_->SendAll(frame.data(), frame.size(), kWriteLimit);
+  connection.socket_.SendAll(frame.data(), frame.size(), kWriteLimit, connection.stop_);
 }
 
 bool TWebSocketClient::Claim(TWebSocketConnection& connection) {
@@ -240,19 +235,30 @@ void TWebSocketClient::Finish(const Connection& connection, int closeFrameCode, 
     const std::string frame =
         EncodeFrame(opClose, ClosePayload(static_cast<std::uint16_t>(closeFrameCode)), RandomBytes(4));
     try {
-      connection->tcp_->SendAll(frame.data(), frame.size(), kCloseFrameLimit);
+      connection->socket_.SendAll(frame.data(), frame.size(), kCloseFrameLimit, connection->stop_);
     } catch (const std::exception&) {
       // The peer is gone or stuck: the connection closes all the same.
     }
   }
-  connection->tcp_->Interrupt();
-  {
-    std::lock_guard lock(connection->heartBeatMutex_);
-    connection->heartBeatStop_ = true;
-  }
-  connection->heartBeatWake_.notify_all();
+  Interrupt(*connection);
   report();
   events_->Deliver();
+}
+
+void TWebSocketClient::End(const Connection& connection, int closeFrameCode, const std::function<void()>& report) {
+  if (Claim(*connection)) Finish(connection, closeFrameCode, report);
+}
+
+void TWebSocketClient::EndAfterWriteError(const Connection& connection, const std::exception& error) {
+  End(connection, -1, [&] {
+    PushText(&TWebSocketClient::OnError, connection, "Error writing message " + std::string(error.what()) + ".");
+    PushDisconnect(connection);
+  });
+}
+
+void TWebSocketClient::Interrupt(TWebSocketConnection& connection) {
+  connection.stop_.Raise();
+  connection.socket_.ShutdownSend();
 }
 
 void TWebSocketClient::PushDisconnect(const Connection& connection) {
@@ -281,20 +287,12 @@ void TWebSocketClient::PushWhileOpen(const Connection& connection, std::function
 
 void TWebSocketClient::Release(const Connection& connection) {
   std::thread reader;
-  std::thread heartBeat;
   {
     std::lock_guard lock(mutex_);
     reader = std::move(connection->reader_);
-    heartBeat = std::move(connection->heartBeat_);
     live_.erase(std::remove(live_.begin(), live_.end(), connection), live_.end());
   }
-  {
-    std::lock_guard lock(connection->heartBeatMutex_);
-    connection->heartBeatStop_ = true;
-  }
-  connection->heartBeatWake_.notify_all();
-  connection->tcp_->Interrupt();
-  if (heartBeat.joinable()) heartBeat.join();
+  Interrupt(*connection);
   if (reader.joinable()) reader.join();
 }
 
@@ -303,34 +301,40 @@ void TWebSocketClient::ReadLoop(const Connection& connection) {
   if (!ReadAnswer(connection, rest)) return;
   TWSFrameReader reader;
   if (!HandleFrames(connection, rest, reader)) return;
+  // The heartbeat counts from the open connection.
+  const auto opened = Clock::now();
+  const TWebSocketHeartBeat& beat = connection->heartBeat_;
+  if (beat.Enabled) {
+    connection->nextPing_ = After(opened, beat.Interval);
+    connection->nextProbe_ = After(opened, beat.IdleProbe);
+  }
   std::vector<char> buffer(64 * 1024);
   for (;;) {
-    if (connection->tcp_->WaitReadable(kNoTimeLimit) == WaitResult::Stopped) return;
-    std::optional<std::size_t> received;
-    try {
-      received = connection->tcp_->Receive(buffer.data(), buffer.size());
-    } catch (const SocketError&) {
-      received = 0;  // a reset ends the connection as a close does
-    }
+    // The next frame or the next ping, whichever comes first.
+    if (!Beat(connection)) return;
+    const auto wait = TimeLeftUntil(NextBeat(*connection));
+    const WaitResult result = connection->socket_.WaitReadable(wait, &connection->stop_);
+    if (result == WaitResult::Stopped) return;
+    if (result == WaitResult::TimedOut) continue;
+    const auto received = ReceiveSome(connection->socket_, buffer);
     if (!received) continue;
     if (*received == 0) {
-      if (Claim(*connection)) Finish(connection, -1, [&] { PushDisconnect(connection); });
+      End(connection, -1, [&] { PushDisconnect(connection); });
       return;
     }
-    connection->lastReceived_ = Clock::now().time_since_epoch().count();
+    connection->lastReceived_ = Clock::now();
     if (!HandleFrames(connection, std::string(buffer.data(), *received), reader)) return;
   }
 }
 
 bool TWebSocketClient::ReadAnswer(const Connection& connection, std::string& rest) {
   const auto limit = connection->answerTimeout_;
-  const auto deadline = limit.count() > 0 ? Clock::now() + limit : Clock::time_point::max();
+  const auto deadline = DeadlineIn(limit.count() > 0 ? limit : kNoTimeLimit);
   std::string answer;
-  std::array<char, 4096> buffer{};
+  std::vector<char> buffer(4096);
   std::size_t end = std::string::npos;
   const auto fail = [&](const std::string& error) {
-    if (!Claim(*connection)) return false;
-    Finish(connection, -1, [&] {
+    End(connection, -1, [&] {
       if (!error.empty()) PushText(&TWebSocketClient::OnError, connection, error);
       PushDisconnect(connection);
     });
@@ -338,20 +342,10 @@ bool TWebSocketClient::ReadAnswer(const Connection& connection, std::string& res
   };
   while ((end = answer.find("\r\n\r\n")) == std::string::npos) {
     if (answer.size() > kMaxAnswerSize) return fail("Error Decoding Header: answer too long");
-    auto wait = kNoTimeLimit;
-    if (deadline != Clock::time_point::max()) {
-      wait = std::max(std::chrono::milliseconds(0),
-                      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
-    }
-    const WaitResult result = connection->tcp_->WaitReadable(wait);
+    const WaitResult result = connection->socket_.WaitReadable(TimeLeftUntil(deadline), &connection->stop_);
     if (result == WaitResult::Stopped) return false;
     if (result == WaitResult::TimedOut) return fail("Handshake Error: no answer from the server");
-    std::optional<std::size_t> received;
-    try {
-      received = connection->tcp_->Receive(buffer.data(), buffer.size());
-    } catch (const SocketError&) {
-      received = 0;
-    }
+    const auto received = ReceiveSome(connection->socket_, buffer);
     if (!received) continue;
     if (*received == 0) return fail("");
     answer.append(buffer.data(), *received);
@@ -359,7 +353,7 @@ bool TWebSocketClient::ReadAnswer(const Connection& connection, std::string& res
   rest = answer.substr(end + 4);
   answer.resize(end);
   if (const auto error = CheckAnswer(SplitLines(answer), connection->key_)) return fail(*error);
-  connection->lastReceived_ = Clock::now().time_since_epoch().count();
+  connection->lastReceived_ = Clock::now();
   connection->handshakeComplete_ = true;
   PushWhileOpen(connection, [this, connection] {
     if (OnConnect) OnConnect(connection.get());
@@ -373,8 +367,8 @@ bool TWebSocketClient::HandleFrames(const Connection& connection, const std::str
   reader.Feed(bytes, received);
   // Ends the connection after what came before has been queued.
   const auto end = [&](int closeFrameCode, const std::string& error) {
-    if (!Claim(*connection)) return false;
-    Finish(connection, closeFrameCode, [&] {
+    events_->Deliver();
+    End(connection, closeFrameCode, [&] {
       PushDisconnect(connection);
       if (!error.empty()) PushText(&TWebSocketClient::OnError, connection, error);
     });
@@ -397,7 +391,6 @@ bool TWebSocketClient::HandleFrames(const Connection& connection, const std::str
           }
         }
         if (!queued) {
-          events_->Deliver();
           const TWSQueueLimit& limit = connection->queueLimit_;
           return end(kClosePolicyViolation, "Receive queue full: more than " + std::to_string(limit.Messages) +
                                                 " messages or " + std::to_string(limit.Bytes) + " bytes waiting");
@@ -408,30 +401,22 @@ bool TWebSocketClient::HandleFrames(const Connection& connection, const std::str
         try {
           WriteFrame(*connection, opPong, item.payload);
         } catch (const std::exception&) {
-          events_->Deliver();
           return end(-1, "");
         }
         break;
       case TWSReceived::Kind::Pong: {
-        std::unique_lock lock(connection->pingMutex_);
         auto& pings = connection->pings_;
-        const auto match = std::find_if(pings.begin(), pings.end(), [&](const auto& ping) { return ping.text == item.payload; });
-        if (!pings.empty() && match == pings.end()) {
-          lock.unlock();
-          events_->Deliver();
-          return end(kCloseNormal, "Received Pong is different from Sent Ping");
-        }
+        const auto match =
+            std::find_if(pings.begin(), pings.end(), [&](const auto& ping) { return ping.text == item.payload; });
+        if (!pings.empty() && match == pings.end()) return end(kCloseNormal, "Received Pong is different from Sent Ping");
         if (match != pings.end()) pings.erase(match);
-        connection->lastPong_ = Clock::now();
         break;
       }
       case TWSReceived::Kind::Close:
         connection->closeCode_ = item.closeCode;
-        events_->Deliver();
         return end(kCloseNormal, "");
       case TWSReceived::Kind::Error:
         connection->closeCode_ = item.closeCode;
-        events_->Deliver();
         return end(item.replyCode, item.error);
     }
   }
@@ -439,89 +424,55 @@ bool TWebSocketClient::HandleFrames(const Connection& connection, const std::str
   return true;
 }
 
-void TWebSocketClient::HeartBeatLoop(const Connection& connection) {
-  const auto interval = connection->heartBeatInterval_;
-  const auto timeout = connection->heartBeatTimeout_;
-  const auto idleProbe = connection->idleProbe_;
-  // Without a periodic ping the loop still wakes now and then; nothing is due.
-  constexpr std::chrono::hours kNothingDue{24};
-  const bool periodic = interval.count() > 0;
-  auto nextPing = Clock::now() + (periodic ? std::chrono::duration_cast<Clock::duration>(interval) : kNothingDue);
-  auto nextProbe = Clock::now() + (idleProbe.count() > 0 ? std::chrono::duration_cast<Clock::duration>(idleProbe)
-                                                         : std::chrono::duration_cast<Clock::duration>(kNothingDue));
-  std::unique_lock lock(connection->heartBeatMutex_);
-  while (!connection->heartBeatStop_) {
-    std::optional<Clock::time_point> overdue;  // when the oldest unanswered ping times out
-    if (timeout.count() > 0) {
-      std::lock_guard pings(connection->pingMutex_);
-      if (!connection->pings_.empty()) overdue = connection->pings_.front().sent + timeout;
-    }
-    auto wakeAt = std::min(nextPing, nextProbe);
-    if (overdue) wakeAt = std::min(wakeAt, *overdue);
-    connection->heartBeatWake_.wait_until(lock, wakeAt, [&] { return connection->heartBeatStop_; });
-    if (connection->heartBeatStop_) return;
-    const auto now = Clock::now();
-    if (overdue && now >= *overdue) {
-      bool unanswered = false;
-      {
-        std::lock_guard pings(connection->pingMutex_);
-        unanswered = !connection->pings_.empty() && connection->pings_.front().sent + timeout <= now;
-      }
-      if (unanswered) {
-        lock.unlock();
-        if (Claim(*connection)) {
-          Finish(connection, -1, [&] {
-            PushText(&TWebSocketClient::OnException, connection, "HeartBeat Timeout exceeded.");
-            PushDisconnect(connection);
-          });
-        }
-        return;
-      }
-    }
-    bool ping = false;
-    if (now >= nextPing) {
-      ping = periodic;
-      nextPing = now + (periodic ? std::chrono::duration_cast<Clock::duration>(interval) : kNothingDue);
-    }
-    if (idleProbe.count() > 0 && now >= nextProbe) {
-      const Clock::time_point heard{Clock::duration(connection->lastReceived_.load())};
-      bool outstanding = false;
-      {
-        std::lock_guard pings(connection->pingMutex_);
-        outstanding = !connection->pings_.empty();
-      }
-      // Before the handshake the answer's own time limit watches the server;
-      // a ping already out is watched by its time-out.
-      if (connection->HandshakeComplete() && !outstanding && now - heard >= idleProbe) {
-        ping = true;
-        nextProbe = now + idleProbe;
-      } else {
-        // Heard from lately: due once that is idleProbe old. Otherwise
-        // (handshake pending, ping out) look again a whole period later.
-        const auto due = heard + idleProbe;
-        nextProbe = due > now ? due : now + idleProbe;
-      }
-    }
-    if (ping) {
-      lock.unlock();
-      SendPing(connection);
-      lock.lock();
-    }
-  }
+Clock::time_point TWebSocketClient::NextBeat(const TWebSocketConnection& connection) {
+  auto next = std::min(connection.nextPing_, connection.nextProbe_);
+  const auto timeout = connection.heartBeat_.Timeout;
+  if (timeout.count() > 0 && !connection.pings_.empty()) next = std::min(next, connection.pings_.front().sent + timeout);
+  return next;
 }
 
-void TWebSocketClient::SendPing(const Connection& connection) {
-  const std::string text = PingText();
-  {
-    // Listed before it is written: the pong may come back at once.
-    std::lock_guard lock(connection->pingMutex_);
-    connection->pings_.push_back({text, Clock::now()});
+bool TWebSocketClient::Beat(const Connection& connection) {
+  TWebSocketConnection& c = *connection;
+  const TWebSocketHeartBeat& beat = c.heartBeat_;
+  if (!beat.Enabled) return true;
+  const auto now = Clock::now();
+  if (beat.Timeout.count() > 0 && !c.pings_.empty() && c.pings_.front().sent + beat.Timeout <= now) {
+    End(connection, -1, [&] {
+      PushText(&TWebSocketClient::OnException, connection, "HeartBeat Timeout exceeded.");
+      PushDisconnect(connection);
+    });
+    return false;
   }
+  bool ping = false;
+  if (now >= c.nextPing_) {
+    ping = true;
+    c.nextPing_ = After(now, beat.Interval);
+  }
+  if (now >= c.nextProbe_) {
+    // A ping already out is watched by its time-out.
+    if (c.pings_.empty() && now - c.lastReceived_ >= beat.IdleProbe) {
+      ping = true;
+      c.nextProbe_ = now + beat.IdleProbe;
+    } else {
+      // Heard from lately: due once that is IdleProbe old; with a ping out,
+      // a whole period later.
+      const auto due = c.lastReceived_ + beat.IdleProbe;
+      c.nextProbe_ = due > now ? due : now + beat.IdleProbe;
+    }
+  }
+  return !ping || SendPing(connection);
+}
+
+bool TWebSocketClient::SendPing(const Connection& connection) {
+  // Listed before it is written: the pong may come back at once.
+  connection->pings_.push_back({PingText(), Clock::now()});
   try {
-    WriteFrame(*connection, opPing, text);
+    WriteFrame(*connection, opPing, connection->pings_.back().text);
   } catch (const std::exception&) {
-    if (Claim(*connection)) Finish(connection, -1, [&] { PushDisconnect(connection); });
+    End(connection, -1, [&] { PushDisconnect(connection); });
+    return false;
   }
+  return true;
 }
 
 }  // namespace pavix::net

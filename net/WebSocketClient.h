@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -12,9 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "Socket.h"
 #include "UiDispatcher.h"
 #include "WebSocketEvents.h"
-#include "WebSocketTcp.h"
 
 // The WebSocket client of the cloud print channel: one connection over plain
 // TCP, a heartbeat of pings, and events delivered on the UI thread.
@@ -22,6 +21,18 @@ namespace pavix::net {
 
 class TWebSocketClient;
 class TWSFrameReader;
+
+struct TWebSocketHeartBeat {
+  bool Enabled = false;
+  std::chrono::milliseconds Interval{std::chrono::seconds(300)};
+  // A ping without its pong after this long means a dead connection: it is
+  // closed with "HeartBeat Timeout exceeded." to OnException. 0: never.
+  std::chrono::milliseconds Timeout{0};
+  // After this long without a byte from the server, a ping asks whether it
+  // is still there, so that a flow dropped silently by the network is found
+  // within IdleProbe + Timeout instead of the next Interval. 0: never.
+  std::chrono::milliseconds IdleProbe{0};
+};
 
 // One connection, from the TCP connect to the end of its disconnect event.
 class TWebSocketConnection {
@@ -40,14 +51,18 @@ class TWebSocketConnection {
 
  private:
   friend class TWebSocketClient;
+  using Clock = std::chrono::steady_clock;
   struct Ping {
     std::string text;
-    std::chrono::steady_clock::time_point sent;
+    Clock::time_point sent;
   };
 
   std::uint64_t id_ = 0;
   std::string key_;
-  std::unique_ptr<TcpStream> tcp_;
+  // Released with the object only, so a thread still inside a call never
+  // sees its descriptor reused; stop_ ends every wait and write on it.
+  Socket socket_;
+  StopSignal stop_;
   std::atomic<bool> handshakeComplete_{false};
   std::atomic<std::uint16_t> closeCode_{0};
   // Set by whoever ends the connection first; that one alone reports it.
@@ -57,24 +72,18 @@ class TWebSocketConnection {
   std::mutex eventMutex_;
   std::mutex writeMutex_;  // frames are written whole, one at a time
 
-  std::mutex pingMutex_;
-  std::deque<Ping> pings_;  // outstanding, oldest first
-  std::chrono::steady_clock::time_point lastPong_{};
-  // When the server was last heard from (any bytes), as a steady clock count.
-  std::atomic<std::chrono::steady_clock::rep> lastReceived_{0};
-
-  bool heartBeatEnabled_ = false;
-  std::chrono::milliseconds heartBeatInterval_{0};
-  std::chrono::milliseconds heartBeatTimeout_{0};
-  std::chrono::milliseconds idleProbe_{0};
+  // Settings, fixed when the connection is made.
+  TWebSocketHeartBeat heartBeat_;
   std::chrono::milliseconds answerTimeout_{0};
   TWSQueueLimit queueLimit_;
-  std::mutex heartBeatMutex_;
-  std::condition_variable heartBeatWake_;
-  bool heartBeatStop_ = false;
+
+  // The reader's own: it alone sends pings and reads the pongs.
+  std::deque<Ping> pings_;  // outstanding, oldest first
+  Clock::time_point lastReceived_{};  // when the server was last heard from
+  Clock::time_point nextPing_ = Clock::time_point::max();
+  Clock::time_point nextProbe_ = Clock::time_point::max();
 
   std::thread reader_;
-  std::thread heartBeat_;
 };
 
 struct TWebSocketOptions {
@@ -82,24 +91,11 @@ struct TWebSocketOptions {
   std::string Origin;      // empty: Host
 };
 
-struct TWebSocketHeartBeat {
-  bool Enabled = false;
-  std::chrono::milliseconds Interval{std::chrono::seconds(300)};
-  // A ping without its pong after this long means a dead connection: it is
-  // closed with "HeartBeat Timeout exceeded." to OnException. 0: never.
-  std::chrono::milliseconds Timeout{0};
-  // After this long without a byte from the server, a ping asks whether it
-  // is still there, so that a flow dropped silently by the network is found
-  // within IdleProbe + Timeout instead of the next Interval. 0: never.
-  std::chrono::milliseconds IdleProbe{0};
-};
-
 class TWebSocketClient {
  public:
   using ConnectEvent = std::function<void(TWebSocketConnection* connection)>;
   using DisconnectEvent = std::function<void(TWebSocketConnection* connection, std::uint16_t code)>;
   using TextEvent = std::function<void(TWebSocketConnection* connection, const std::string& text)>;
-  using HandshakeEvent = std::function<void(TWebSocketConnection* connection, std::vector<std::string>& lines)>;
 
   // Events reach their handlers on the UI thread of `ui`.
   explicit TWebSocketClient(platform::IUiDispatcher& ui);
@@ -122,15 +118,13 @@ class TWebSocketClient {
   // it was not taken.
   TWSQueueLimit ReceiveQueueLimit;
 
-  // Handlers, set before the first connection; all run on the UI thread
-  // except OnHandshake, which runs on the connecting thread.
+  // Handlers, set before the first connection; all run on the UI thread.
   ConnectEvent OnConnect;
   DisconnectEvent OnDisconnect;
   TextEvent OnMessage;
   TextEvent OnBinary;
   TextEvent OnError;
   TextEvent OnException;  // failed connects, heartbeat time-outs
-  HandshakeEvent OnHandshake;
 
   // True while the TCP connection is open, handshake complete or not.
   bool Active() const;
@@ -148,31 +142,43 @@ class TWebSocketClient {
   using Connection = std::shared_ptr<TWebSocketConnection>;
 
   void Connect();
+  // The connection's one thread: the server's answer, then its frames and
+  // the heartbeat, whichever is due first.
   void ReadLoop(const Connection& connection);
   bool ReadAnswer(const Connection& connection, std::string& rest);
   // False once the connection has ended.
   bool HandleFrames(const Connection& connection, const std::string& bytes, TWSFrameReader& reader);
-  void HeartBeatLoop(const Connection& connection);
-  void SendPing(const Connection& connection);
+  // Sends the pings that are due and ends a connection whose ping has gone
+  // unanswered; false once the connection has ended.
+  bool Beat(const Connection& connection);
+  // When Beat next has something to do; time_point::max for never.
+  static std::chrono::steady_clock::time_point NextBeat(const TWebSocketConnection& connection);
+  bool SendPing(const Connection& connection);
 
   void WriteFrame(TWebSocketConnection& connection, std::uint8_t opcode, const std::string& payload);
   // Takes the right to end the connection; false when another has it.
   bool Claim(TWebSocketConnection& connection);
-  // Ends a claimed connection: the optional close frame, the TCP close and
-  // the heartbeat stop; then `report` queues its events.
+  // Ends a claimed connection: the optional close frame, then the TCP close
+  // that ends the reader's waits; then `report` queues its events.
   void Finish(const Connection& connection, int closeFrameCode, const std::function<void()>& report);
+  // Claim and Finish: ends the connection unless another has ended it.
+  void End(const Connection& connection, int closeFrameCode, const std::function<void()>& report);
+  // A write to the server failed: the connection ends with an error.
+  void EndAfterWriteError(const Connection& connection, const std::exception& error);
+  // Ends the reader's waits and our direction at once, whoever calls it.
+  static void Interrupt(TWebSocketConnection& connection);
   void PushDisconnect(const Connection& connection);
   void PushText(const TextEvent TWebSocketClient::*handler, const Connection& connection, std::string text);
   // Queues an event of the open connection unless it is already closing.
   void PushWhileOpen(const Connection& connection, std::function<void()> event);
-  // After the disconnect handler: the connection's threads end and it goes.
+  // After the disconnect handler: the connection's thread ends and it goes.
   void Release(const Connection& connection);
 
   std::shared_ptr<TWSEventQueue> events_;
   mutable std::mutex mutex_;
   Connection current_;
   std::vector<Connection> live_;  // every connection not yet released
-  TcpStream::Cancel* connecting_ = nullptr;
+  StopSignal* connecting_ = nullptr;
   std::mutex connectMutex_;  // one connect at a time
   bool destroying_ = false;
 };

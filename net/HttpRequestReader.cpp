@@ -4,7 +4,7 @@
 #include <charconv>
 #include <optional>
 
-#include "Base64Decode.h"
+#include "Base64.h"
 #include "HttpParams.h"
 #include "HttpText.h"
 
@@ -273,7 +273,7 @@ void ReadAuthorization(HTTPRequestInfo& request) {
   const std::string_view scheme = std::string_view(value).substr(0, value.find(' '));
   if (!SameTextIgnoringCase(scheme, "Basic")) throw HttpRequestError("Unsupported authorization scheme.");
   const std::string credentials =
-      Base64Decode(value.size() > scheme.size() ? std::string_view(value).substr(scheme.size() + 1) : "");
+      DecodeBase64Lenient(value.size() > scheme.size() ? std::string_view(value).substr(scheme.size() + 1) : "");
   const auto colon = credentials.find(':');
   request.AuthExists = true;
   request.AuthUsername = credentials.substr(0, colon);

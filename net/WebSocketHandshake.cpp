@@ -1,8 +1,8 @@
 #include "WebSocketHandshake.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "AsciiCase.h"
 #include "Base64.h"
 #include "Sha1.h"
 
@@ -11,25 +11,6 @@ namespace pavix::net {
 namespace {
 
 constexpr std::string_view kAcceptGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
-
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
-bool StartsIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
-bool EndsIgnoringCase(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
-}
-
-bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
-  return std::search(text.begin(), text.end(), part.begin(), part.end(),
-                     [](char x, char y) { return Lower(x) == Lower(y); }) != text.end();
-}
 
 }  // namespace
 
@@ -67,16 +48,16 @@ std::optional<std::string> CheckAnswer(const std::vector<std::string>& lines, st
   std::optional<std::string> accept;
   bool statusSeen = false;
   for (const std::string& line : lines) {
-    if (StartsIgnoringCase(line, "HTTP/")) {
+    if (StartsWithIgnoringCase(line, "HTTP/")) {
       statusSeen = true;
       if (line.size() < 10 || line.find("101", 9) == std::string::npos) {
         return "Error Decoding Header: Switching Protocols";
       }
-    } else if (StartsIgnoringCase(line, "Upgrade: ")) {
-      if (!EndsIgnoringCase(line, " websocket")) return "Error Decoding Header: Upgrade";
-    } else if (StartsIgnoringCase(line, "Connection: ")) {
+    } else if (StartsWithIgnoringCase(line, "Upgrade: ")) {
+      if (!EndsWithIgnoringCase(line, " websocket")) return "Error Decoding Header: Upgrade";
+    } else if (StartsWithIgnoringCase(line, "Connection: ")) {
       if (!ContainsIgnoringCase(line.substr(12), "Upgrade")) return "Error Decoding Header: Upgrade";
-    } else if (StartsIgnoringCase(line, "Sec-WebSocket-Accept: ")) {
+    } else if (StartsWithIgnoringCase(line, "Sec-WebSocket-Accept: ")) {
       accept = line.substr(22);
     }
   }

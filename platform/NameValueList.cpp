@@ -4,15 +4,6 @@
 
 namespace pavix {
 
-namespace {
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-}  // namespace
-
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
 void NameValueList::Add(std::string_view name, std::string_view value) {
   std::string line;
   line.reserve(name.size() + 1 + value.size());

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "AsciiCase.h"
+
 namespace pavix {
 
 // An ordered list of "name=value" lines: the exchange form of the settings,
@@ -32,8 +34,5 @@ class NameValueList {
  private:
   std::vector<std::string> lines_;
 };
-
-// ASCII case-insensitive equality, as the registry and the spooler compare names.
-bool SameTextIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace pavix

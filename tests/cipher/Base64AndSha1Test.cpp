@@ -49,6 +49,23 @@ TEST(Base64Test, RefusesTextThatIsNotBase64) {
   }
 }
 
+// Credentials in a request header: what the strict decoder refuses is read
+// as far as it goes.
+TEST(Base64Test, LenientDecodingSkipsStrayCharactersAndStopsAtPadding) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"dXNlcjpwYTpzcw==", "user:pa:ss"},
+      {"Zm9v YmFy\r\n", "foobar"},  // outside the alphabet: skipped
+      {"Zg", "f"},                  // no padding
+      {"Zm9v=YmFy", "foo"},         // nothing after the first "="
+      {"Zm9vY", "foo"},             // six bits make no byte
+      {"!@#", ""},
+  };
+  for (const auto& [text, bytes] : cases) EXPECT_EQ(DecodeBase64Lenient(text), bytes) << text;
+  std::string every;
+  for (int b = 0; b < 256; ++b) every.push_back(static_cast<char>(b));
+  EXPECT_EQ(DecodeBase64Lenient(EncodeBase64(every)), every);
+}
+
 // The key a WebSocket server must answer to the example opening request.
 TEST(Base64Test, WebSocketAcceptKeyExample) {
   const Sha1Digest digest = Sha1(std::string("dGhlIHNhbXBsZSBub25jZQ==") + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11");

@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The whole connection: whatever the request, the answer (if any) starts
   // with a status line and the handler's text goes out as it was set.
   MemoryHttpStream stream(bytes);
-  HTTPHandlers handlers;
-  handlers.OnCommandGet = [](HTTPContext&, HTTPRequestInfo& request, HTTPResponseInfo& response) {
+  HttpHandlers handlers;
+  handlers.OnCommandGet = [](HttpContext&, HTTPRequestInfo& request, HTTPResponseInfo& response) {
     if (request.PostStream && request.PostStream->size() % 2 == 1) throw std::runtime_error("odd body");
     response.ContentText = request.Params.Value("echo");
   };

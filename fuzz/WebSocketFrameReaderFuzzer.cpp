@@ -12,21 +12,21 @@
 
 namespace {
 
-using pavix::net::TWSFrameReader;
-using pavix::net::TWSReceived;
+using pavix::net::WebSocketFrameReader;
+using pavix::net::WebSocketReceived;
 
 // Small enough that the fuzzer reaches the limit with short inputs.
 constexpr std::size_t kLimit = 4096;
 
-std::vector<TWSReceived> Read(std::string_view bytes, std::size_t cut) {
-  TWSFrameReader reader(kLimit);
-  std::vector<TWSReceived> out;
+std::vector<WebSocketReceived> Read(std::string_view bytes, std::size_t cut) {
+  WebSocketFrameReader reader(kLimit);
+  std::vector<WebSocketReceived> out;
   reader.Feed(bytes.substr(0, cut), out);
   reader.Feed(bytes.substr(cut), out);
   return out;
 }
 
-bool Same(const std::vector<TWSReceived>& a, const std::vector<TWSReceived>& b) {
+bool Same(const std::vector<WebSocketReceived>& a, const std::vector<WebSocketReceived>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i].kind != b[i].kind || a[i].payload != b[i].payload || a[i].error != b[i].error ||
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!Same(whole, split)) std::abort();
   for (std::size_t i = 0; i < whole.size(); ++i) {
     if (whole[i].payload.size() > kLimit) std::abort();
-    const bool final = whole[i].kind == TWSReceived::Kind::Error || whole[i].kind == TWSReceived::Kind::Close;
+    const bool final = whole[i].kind == WebSocketReceived::Kind::Error || whole[i].kind == WebSocketReceived::Kind::Close;
     if (final && i + 1 != whole.size()) std::abort();
   }
   return 0;

@@ -10,13 +10,13 @@ namespace pavix::net {
 
 namespace {
 
-bool IsGetCommand(THTTPCommandType type) {
-  return type == THTTPCommandType::Head || type == THTTPCommandType::Get || type == THTTPCommandType::Post;
+bool IsGetCommand(HttpCommandType type) {
+  return type == HttpCommandType::Head || type == HttpCommandType::Get || type == HttpCommandType::Post;
 }
 
-void CallHandler(const HTTPHandlers& handlers, HTTPContext& context, HTTPRequestInfo& request,
+void CallHandler(const HttpHandlers& handlers, HttpContext& context, HTTPRequestInfo& request,
                  HTTPResponseInfo& response) {
-  const THTTPCommandEvent& handler = IsGetCommand(request.CommandType) ? handlers.OnCommandGet : handlers.OnCommandOther;
+  const HttpCommandEvent& handler = IsGetCommand(request.CommandType) ? handlers.OnCommandGet : handlers.OnCommandOther;
   if (!handler) return;
   try {
     handler(context, request, response);
@@ -35,7 +35,7 @@ void CallHandler(const HTTPHandlers& handlers, HTTPContext& context, HTTPRequest
 
 }  // namespace
 
-bool ServeConnection(IHttpStream& stream, const HttpLimits& limits, const HTTPHandlers& handlers,
+bool ServeConnection(IHttpStream& stream, const HttpLimits& limits, const HttpHandlers& handlers,
                      const std::string& peerIP, const std::function<void()>& headRead, BodyBudget* bodies,
                      const StopSignal* stop) {
   try {
@@ -52,7 +52,7 @@ bool ServeConnection(IHttpStream& stream, const HttpLimits& limits, const HTTPHa
       WriteResponse(stream, response);
       return false;
     }
-    HTTPContext context{peerIP};
+    HttpContext context{peerIP};
     CallHandler(handlers, context, request, response);
     WriteResponse(stream, response);
     return true;

@@ -4,23 +4,23 @@
 #include <string>
 
 #include "BodyBudget.h"
-#include "HTTPRecords.h"
+#include "HttpRecords.h"
 #include "HttpLimits.h"
 #include "HttpStream.h"
 
 namespace pavix::net {
 
 // What a handler learns of the connection it serves.
-struct HTTPContext {
+struct HttpContext {
   std::string PeerIP;
 };
 
-using THTTPCommandEvent = std::function<void(HTTPContext& context, HTTPRequestInfo& request,
+using HttpCommandEvent = std::function<void(HttpContext& context, HTTPRequestInfo& request,
                                              HTTPResponseInfo& response)>;
 
-struct HTTPHandlers {
-  THTTPCommandEvent OnCommandGet;    // HEAD, GET and POST
-  THTTPCommandEvent OnCommandOther;  // every other method
+struct HttpHandlers {
+  HttpCommandEvent OnCommandGet;    // HEAD, GET and POST
+  HttpCommandEvent OnCommandOther;  // every other method
 };
 
 // Serves the one request of a connection: reads it, gives it to the handler
@@ -31,7 +31,7 @@ struct HTTPHandlers {
 // `headRead`, when given, is called once the request head is in. The body
 // is held within `bodies`, when given, until the answer is written; waiting
 // for room there ends when `stop` is raised.
-bool ServeConnection(IHttpStream& stream, const HttpLimits& limits, const HTTPHandlers& handlers,
+bool ServeConnection(IHttpStream& stream, const HttpLimits& limits, const HttpHandlers& handlers,
                      const std::string& peerIP, const std::function<void()>& headRead = {},
                      BodyBudget* bodies = nullptr, const StopSignal* stop = nullptr);
 

@@ -6,7 +6,7 @@
 
 #include "BodyBudget.h"
 #include "Exception.h"
-#include "HTTPRecords.h"
+#include "HttpRecords.h"
 #include "HttpLimits.h"
 #include "HttpStream.h"
 

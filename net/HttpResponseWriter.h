@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "HTTPRecords.h"
+#include "HttpRecords.h"
 #include "HttpStream.h"
 
 namespace pavix::net {

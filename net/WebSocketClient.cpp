@@ -77,16 +77,16 @@ std::vector<std::string> SplitLines(std::string_view header) {
 
 }  // namespace
 
-TWebSocketConnection::~TWebSocketConnection() {
+WebSocketConnection::~WebSocketConnection() {
   // Released connections have had their thread joined; this covers one
   // whose events never came.
   if (reader_.joinable()) reader_.join();
 }
 
-TWebSocketClient::TWebSocketClient(platform::IUiDispatcher& ui)
-    : events_(std::make_shared<TWSEventQueue>(ui)) {}
+WebSocketClient::WebSocketClient(platform::IUiDispatcher& ui)
+    : events_(std::make_shared<WebSocketEventQueue>(ui)) {}
 
-TWebSocketClient::~TWebSocketClient() {
+WebSocketClient::~WebSocketClient() {
   events_->Close();
   {
     std::lock_guard lock(mutex_);
@@ -107,7 +107,7 @@ TWebSocketClient::~TWebSocketClient() {
   }
 }
 
-bool TWebSocketClient::Active() const {
+bool WebSocketClient::Active() const {
   Connection connection;
   {
     std::lock_guard lock(mutex_);
@@ -118,12 +118,12 @@ bool TWebSocketClient::Active() const {
   return !connection->closing_;
 }
 
-std::uint64_t TWebSocketClient::ConnectionId() const {
+std::uint64_t WebSocketClient::ConnectionId() const {
   std::lock_guard lock(mutex_);
   return current_ ? current_->id_ : 0;
 }
 
-void TWebSocketClient::SetActive(bool active) {
+void WebSocketClient::SetActive(bool active) {
   if (active) {
     Connect();
     events_->Deliver();
@@ -138,7 +138,7 @@ void TWebSocketClient::SetActive(bool active) {
   if (connection) End(connection, -1, [&] { PushDisconnect(connection); });
 }
 
-void TWebSocketClient::Connect() {
+void WebSocketClient::Connect() {
   std::lock_guard connectLock(connectMutex_);
   if (Active()) return;
   StopSignal cancel;
@@ -162,11 +162,11 @@ void TWebSocketClient::Connect() {
     connecting_ = nullptr;
   }
   if (!socket.IsOpen()) {
-    PushText(&TWebSocketClient::OnException, nullptr, failure);
+    PushText(&WebSocketClient::OnException, nullptr, failure);
     return;
   }
 
-  auto connection = std::make_shared<TWebSocketConnection>();
+  auto connection = std::make_shared<WebSocketConnection>();
   connection->id_ = nextConnectionId++;
   connection->key_ = EncodeBase64(RandomBytes(16));
   connection->socket_ = std::move(socket);
@@ -197,7 +197,7 @@ void TWebSocketClient::Connect() {
   connection->reader_ = std::thread([this, connection] { ReadLoop(connection); });
 }
 
-void TWebSocketClient::SendText(const std::string& text) {
+void WebSocketClient::SendText(const std::string& text) {
   Connection connection;
   {
     std::lock_guard lock(mutex_);
@@ -216,20 +216,20 @@ void TWebSocketClient::SendText(const std::string& text) {
   }
 }
 
-void TWebSocketClient::WriteFrame(TWebSocketConnection& connection, std::uint8_t opcode, const std::string& payload) {
+void WebSocketClient::WriteFrame(WebSocketConnection& connection, std::uint8_t opcode, const std::string& payload) {
   std::lock_guard lock(connection.writeMutex_);
-  const std::string frame = EncodeFrame(static_cast<TWSOpcode>(opcode), payload, RandomBytes(4));
+  const std::string frame = EncodeFrame(static_cast<WebSocketOpcode>(opcode), payload, RandomBytes(4));
   connection.socket_.SendAll(frame.data(), frame.size(), kWriteLimit, connection.stop_);
 }
 
-bool TWebSocketClient::Claim(TWebSocketConnection& connection) {
+bool WebSocketClient::Claim(WebSocketConnection& connection) {
   std::lock_guard lock(connection.eventMutex_);
   if (connection.closing_) return false;
   connection.closing_ = true;
   return true;
 }
 
-void TWebSocketClient::Finish(const Connection& connection, int closeFrameCode, const std::function<void()>& report) {
+void WebSocketClient::Finish(const Connection& connection, int closeFrameCode, const std::function<void()>& report) {
   if (closeFrameCode >= 0) {
     std::lock_guard lock(connection->writeMutex_);
     const std::string frame =
@@ -245,27 +245,27 @@ void TWebSocketClient::Finish(const Connection& connection, int closeFrameCode, 
   events_->Deliver();
 }
 
-void TWebSocketClient::End(const Connection& connection, int closeFrameCode, const std::function<void()>& report) {
+void WebSocketClient::End(const Connection& connection, int closeFrameCode, const std::function<void()>& report) {
   if (Claim(*connection)) Finish(connection, closeFrameCode, report);
 }
 
-void TWebSocketClient::EndAfterWriteError(const Connection& connection, const std::exception& error) {
+void WebSocketClient::EndAfterWriteError(const Connection& connection, const std::exception& error) {
   End(connection, -1, [&] {
-    PushText(&TWebSocketClient::OnError, connection, "Error writing message " + std::string(error.what()) + ".");
+    PushText(&WebSocketClient::OnError, connection, "Error writing message " + std::string(error.what()) + ".");
     PushDisconnect(connection);
   });
 }
 
-void TWebSocketClient::Interrupt(TWebSocketConnection& connection) {
+void WebSocketClient::Interrupt(WebSocketConnection& connection) {
   connection.stop_.Raise();
   connection.socket_.ShutdownSend();
 }
 
-void TWebSocketClient::PushDisconnect(const Connection& connection) {
+void WebSocketClient::PushDisconnect(const Connection& connection) {
   events_->Push([this, connection] {
     // The connection goes once its handler has run, however it ends.
     struct ReleaseAfter {
-      TWebSocketClient& client;
+      WebSocketClient& client;
       const Connection& connection;
       ~ReleaseAfter() { client.Release(connection); }
     } releaseAfter{*this, connection};
@@ -273,19 +273,19 @@ void TWebSocketClient::PushDisconnect(const Connection& connection) {
   });
 }
 
-void TWebSocketClient::PushText(const TextEvent TWebSocketClient::*handler, const Connection& connection,
+void WebSocketClient::PushText(const TextEvent WebSocketClient::*handler, const Connection& connection,
                                 std::string text) {
   events_->Push([this, handler, connection, text = std::move(text)] {
     if (this->*handler) (this->*handler)(connection.get(), text);
   });
 }
 
-void TWebSocketClient::PushWhileOpen(const Connection& connection, std::function<void()> event) {
+void WebSocketClient::PushWhileOpen(const Connection& connection, std::function<void()> event) {
   std::lock_guard lock(connection->eventMutex_);
   if (!connection->closing_) events_->Push(std::move(event));
 }
 
-void TWebSocketClient::Release(const Connection& connection) {
+void WebSocketClient::Release(const Connection& connection) {
   std::thread reader;
   {
     std::lock_guard lock(mutex_);
@@ -296,14 +296,14 @@ void TWebSocketClient::Release(const Connection& connection) {
   if (reader.joinable()) reader.join();
 }
 
-void TWebSocketClient::ReadLoop(const Connection& connection) {
+void WebSocketClient::ReadLoop(const Connection& connection) {
   std::string rest;
   if (!ReadAnswer(connection, rest)) return;
-  TWSFrameReader reader;
+  WebSocketFrameReader reader;
   if (!HandleFrames(connection, rest, reader)) return;
   // The heartbeat counts from the open connection.
   const auto opened = Clock::now();
-  const TWebSocketHeartBeat& beat = connection->heartBeat_;
+  const WebSocketHeartBeat& beat = connection->heartBeat_;
   if (beat.Enabled) {
     connection->nextPing_ = After(opened, beat.Interval);
     connection->nextProbe_ = After(opened, beat.IdleProbe);
@@ -327,7 +327,7 @@ void TWebSocketClient::ReadLoop(const Connection& connection) {
   }
 }
 
-bool TWebSocketClient::ReadAnswer(const Connection& connection, std::string& rest) {
+bool WebSocketClient::ReadAnswer(const Connection& connection, std::string& rest) {
   const auto limit = connection->answerTimeout_;
   const auto deadline = DeadlineIn(limit.count() > 0 ? limit : kNoTimeLimit);
   std::string answer;
@@ -335,7 +335,7 @@ bool TWebSocketClient::ReadAnswer(const Connection& connection, std::string& res
   std::size_t end = std::string::npos;
   const auto fail = [&](const std::string& error) {
     End(connection, -1, [&] {
-      if (!error.empty()) PushText(&TWebSocketClient::OnError, connection, error);
+      if (!error.empty()) PushText(&WebSocketClient::OnError, connection, error);
       PushDisconnect(connection);
     });
     return false;
@@ -362,22 +362,22 @@ bool TWebSocketClient::ReadAnswer(const Connection& connection, std::string& res
   return true;
 }
 
-bool TWebSocketClient::HandleFrames(const Connection& connection, const std::string& bytes, TWSFrameReader& reader) {
-  std::vector<TWSReceived> received;
+bool WebSocketClient::HandleFrames(const Connection& connection, const std::string& bytes, WebSocketFrameReader& reader) {
+  std::vector<WebSocketReceived> received;
   reader.Feed(bytes, received);
   // Ends the connection after what came before has been queued.
   const auto end = [&](int closeFrameCode, const std::string& error) {
     events_->Deliver();
     End(connection, closeFrameCode, [&] {
       PushDisconnect(connection);
-      if (!error.empty()) PushText(&TWebSocketClient::OnError, connection, error);
+      if (!error.empty()) PushText(&WebSocketClient::OnError, connection, error);
     });
     return false;
   };
   for (auto& item : received) {
     switch (item.kind) {
-      case TWSReceived::Kind::Message: {
-        const auto handler = item.opcode == opText ? &TWebSocketClient::OnMessage : &TWebSocketClient::OnBinary;
+      case WebSocketReceived::Kind::Message: {
+        const auto handler = item.opcode == opText ? &WebSocketClient::OnMessage : &WebSocketClient::OnBinary;
         const std::size_t bytes = item.payload.size();
         bool queued = true;
         {
@@ -391,20 +391,20 @@ bool TWebSocketClient::HandleFrames(const Connection& connection, const std::str
           }
         }
         if (!queued) {
-          const TWSQueueLimit& limit = connection->queueLimit_;
+          const WebSocketQueueLimit& limit = connection->queueLimit_;
           return end(kClosePolicyViolation, "Receive queue full: more than " + std::to_string(limit.Messages) +
                                                 " messages or " + std::to_string(limit.Bytes) + " bytes waiting");
         }
         break;
       }
-      case TWSReceived::Kind::Ping:
+      case WebSocketReceived::Kind::Ping:
         try {
           WriteFrame(*connection, opPong, item.payload);
         } catch (const std::exception&) {
           return end(-1, "");
         }
         break;
-      case TWSReceived::Kind::Pong: {
+      case WebSocketReceived::Kind::Pong: {
         auto& pings = connection->pings_;
         const auto match =
             std::find_if(pings.begin(), pings.end(), [&](const auto& ping) { return ping.text == item.payload; });
@@ -412,10 +412,10 @@ bool TWebSocketClient::HandleFrames(const Connection& connection, const std::str
         if (match != pings.end()) pings.erase(match);
         break;
       }
-      case TWSReceived::Kind::Close:
+      case WebSocketReceived::Kind::Close:
         connection->closeCode_ = item.closeCode;
         return end(kCloseNormal, "");
-      case TWSReceived::Kind::Error:
+      case WebSocketReceived::Kind::Error:
         connection->closeCode_ = item.closeCode;
         return end(item.replyCode, item.error);
     }
@@ -424,21 +424,21 @@ bool TWebSocketClient::HandleFrames(const Connection& connection, const std::str
   return true;
 }
 
-Clock::time_point TWebSocketClient::NextBeat(const TWebSocketConnection& connection) {
+Clock::time_point WebSocketClient::NextBeat(const WebSocketConnection& connection) {
   auto next = std::min(connection.nextPing_, connection.nextProbe_);
   const auto timeout = connection.heartBeat_.Timeout;
   if (timeout.count() > 0 && !connection.pings_.empty()) next = std::min(next, connection.pings_.front().sent + timeout);
   return next;
 }
 
-bool TWebSocketClient::Beat(const Connection& connection) {
-  TWebSocketConnection& c = *connection;
-  const TWebSocketHeartBeat& beat = c.heartBeat_;
+bool WebSocketClient::Beat(const Connection& connection) {
+  WebSocketConnection& c = *connection;
+  const WebSocketHeartBeat& beat = c.heartBeat_;
   if (!beat.Enabled) return true;
   const auto now = Clock::now();
   if (beat.Timeout.count() > 0 && !c.pings_.empty() && c.pings_.front().sent + beat.Timeout <= now) {
     End(connection, -1, [&] {
-      PushText(&TWebSocketClient::OnException, connection, "HeartBeat Timeout exceeded.");
+      PushText(&WebSocketClient::OnException, connection, "HeartBeat Timeout exceeded.");
       PushDisconnect(connection);
     });
     return false;
@@ -463,7 +463,7 @@ bool TWebSocketClient::Beat(const Connection& connection) {
   return !ping || SendPing(connection);
 }
 
-bool TWebSocketClient::SendPing(const Connection& connection) {
+bool WebSocketClient::SendPing(const Connection& connection) {
   // Listed before it is written: the pong may come back at once.
   connection->pings_.push_back({PingText(), Clock::now()});
   try {

@@ -19,10 +19,10 @@
 // TCP, a heartbeat of pings, and events delivered on the UI thread.
 namespace pavix::net {
 
-class TWebSocketClient;
-class TWSFrameReader;
+class WebSocketClient;
+class WebSocketFrameReader;
 
-struct TWebSocketHeartBeat {
+struct WebSocketHeartBeat {
   bool Enabled = false;
   std::chrono::milliseconds Interval{std::chrono::seconds(300)};
   // A ping without its pong after this long means a dead connection: it is
@@ -35,13 +35,13 @@ struct TWebSocketHeartBeat {
 };
 
 // One connection, from the TCP connect to the end of its disconnect event.
-class TWebSocketConnection {
+class WebSocketConnection {
  public:
-  // Made by TWebSocketClient only, which alone can reach what it holds.
-  TWebSocketConnection() = default;
-  ~TWebSocketConnection();
-  TWebSocketConnection(const TWebSocketConnection&) = delete;
-  TWebSocketConnection& operator=(const TWebSocketConnection&) = delete;
+  // Made by WebSocketClient only, which alone can reach what it holds.
+  WebSocketConnection() = default;
+  ~WebSocketConnection();
+  WebSocketConnection(const WebSocketConnection&) = delete;
+  WebSocketConnection& operator=(const WebSocketConnection&) = delete;
 
   // Tells connections apart for the whole run: never reused.
   std::uint64_t Id() const { return id_; }
@@ -50,7 +50,7 @@ class TWebSocketConnection {
   std::uint16_t CloseCode() const { return closeCode_.load(); }
 
  private:
-  friend class TWebSocketClient;
+  friend class WebSocketClient;
   using Clock = std::chrono::steady_clock;
   struct Ping {
     std::string text;
@@ -73,9 +73,9 @@ class TWebSocketConnection {
   std::mutex writeMutex_;  // frames are written whole, one at a time
 
   // Settings, fixed when the connection is made.
-  TWebSocketHeartBeat heartBeat_;
+  WebSocketHeartBeat heartBeat_;
   std::chrono::milliseconds answerTimeout_{0};
-  TWSQueueLimit queueLimit_;
+  WebSocketQueueLimit queueLimit_;
 
   // The reader's own: it alone sends pings and reads the pongs.
   std::deque<Ping> pings_;  // outstanding, oldest first
@@ -86,24 +86,24 @@ class TWebSocketConnection {
   std::thread reader_;
 };
 
-struct TWebSocketOptions {
+struct WebSocketOptions {
   std::string Parameters;  // request target; a missing leading "/" is added
   std::string Origin;      // empty: Host
 };
 
-class TWebSocketClient {
+class WebSocketClient {
  public:
-  using ConnectEvent = std::function<void(TWebSocketConnection* connection)>;
-  using DisconnectEvent = std::function<void(TWebSocketConnection* connection, std::uint16_t code)>;
-  using TextEvent = std::function<void(TWebSocketConnection* connection, const std::string& text)>;
+  using ConnectEvent = std::function<void(WebSocketConnection* connection)>;
+  using DisconnectEvent = std::function<void(WebSocketConnection* connection, std::uint16_t code)>;
+  using TextEvent = std::function<void(WebSocketConnection* connection, const std::string& text)>;
 
   // Events reach their handlers on the UI thread of `ui`.
-  explicit TWebSocketClient(platform::IUiDispatcher& ui);
+  explicit WebSocketClient(platform::IUiDispatcher& ui);
   // Closes the connection without delivering its events and waits for
   // every thread of the client.
-  ~TWebSocketClient();
-  TWebSocketClient(const TWebSocketClient&) = delete;
-  TWebSocketClient& operator=(const TWebSocketClient&) = delete;
+  ~WebSocketClient();
+  WebSocketClient(const WebSocketClient&) = delete;
+  WebSocketClient& operator=(const WebSocketClient&) = delete;
 
   // Settings, read when a connection is made.
   std::string Host;
@@ -111,12 +111,12 @@ class TWebSocketClient {
   // Limit of the TCP connect and of the wait for the server's answer; 0
   // leaves the connect to the system's limit and waits for the answer for ever.
   std::chrono::milliseconds ConnectTimeout{0};
-  TWebSocketOptions Options;
-  TWebSocketHeartBeat HeartBeat;
+  WebSocketOptions Options;
+  WebSocketHeartBeat HeartBeat;
   // Received messages not yet handled on the UI thread; one more ends the
   // connection with close code 1008 and an error, so the server sees that
   // it was not taken.
-  TWSQueueLimit ReceiveQueueLimit;
+  WebSocketQueueLimit ReceiveQueueLimit;
 
   // Handlers, set before the first connection; all run on the UI thread.
   ConnectEvent OnConnect;
@@ -139,7 +139,7 @@ class TWebSocketClient {
   std::uint64_t ConnectionId() const;
 
  private:
-  using Connection = std::shared_ptr<TWebSocketConnection>;
+  using Connection = std::shared_ptr<WebSocketConnection>;
 
   void Connect();
   // The connection's one thread: the server's answer, then its frames and
@@ -147,17 +147,17 @@ class TWebSocketClient {
   void ReadLoop(const Connection& connection);
   bool ReadAnswer(const Connection& connection, std::string& rest);
   // False once the connection has ended.
-  bool HandleFrames(const Connection& connection, const std::string& bytes, TWSFrameReader& reader);
+  bool HandleFrames(const Connection& connection, const std::string& bytes, WebSocketFrameReader& reader);
   // Sends the pings that are due and ends a connection whose ping has gone
   // unanswered; false once the connection has ended.
   bool Beat(const Connection& connection);
   // When Beat next has something to do; time_point::max for never.
-  static std::chrono::steady_clock::time_point NextBeat(const TWebSocketConnection& connection);
+  static std::chrono::steady_clock::time_point NextBeat(const WebSocketConnection& connection);
   bool SendPing(const Connection& connection);
 
-  void WriteFrame(TWebSocketConnection& connection, std::uint8_t opcode, const std::string& payload);
+  void WriteFrame(WebSocketConnection& connection, std::uint8_t opcode, const std::string& payload);
   // Takes the right to end the connection; false when another has it.
-  bool Claim(TWebSocketConnection& connection);
+  bool Claim(WebSocketConnection& connection);
   // Ends a claimed connection: the optional close frame, then the TCP close
   // that ends the reader's waits; then `report` queues its events.
   void Finish(const Connection& connection, int closeFrameCode, const std::function<void()>& report);
@@ -166,15 +166,15 @@ class TWebSocketClient {
   // A write to the server failed: the connection ends with an error.
   void EndAfterWriteError(const Connection& connection, const std::exception& error);
   // Ends the reader's waits and our direction at once, whoever calls it.
-  static void Interrupt(TWebSocketConnection& connection);
+  static void Interrupt(WebSocketConnection& connection);
   void PushDisconnect(const Connection& connection);
-  void PushText(const TextEvent TWebSocketClient::*handler, const Connection& connection, std::string text);
+  void PushText(const TextEvent WebSocketClient::*handler, const Connection& connection, std::string text);
   // Queues an event of the open connection unless it is already closing.
   void PushWhileOpen(const Connection& connection, std::function<void()> event);
   // After the disconnect handler: the connection's thread ends and it goes.
   void Release(const Connection& connection);
 
-  std::shared_ptr<TWSEventQueue> events_;
+  std::shared_ptr<WebSocketEventQueue> events_;
   mutable std::mutex mutex_;
   Connection current_;
   std::vector<Connection> live_;  // every connection not yet released

@@ -2,12 +2,12 @@
 
 namespace pavix::net {
 
-void TWSEventQueue::Push(std::function<void()> event) {
+void WebSocketEventQueue::Push(std::function<void()> event) {
   std::lock_guard lock(mutex_);
   if (!closed_) events_.push_back(Event{std::move(event)});
 }
 
-bool TWSEventQueue::PushMessage(std::function<void()> event, std::size_t bytes, const TWSQueueLimit& limit) {
+bool WebSocketEventQueue::PushMessage(std::function<void()> event, std::size_t bytes, const WebSocketQueueLimit& limit) {
   std::lock_guard lock(mutex_);
   if (closed_) return true;  // nobody takes it anyway
   if (messages_ > 0 && (messages_ >= limit.Messages || messageBytes_ + bytes > limit.Bytes)) return false;
@@ -17,7 +17,7 @@ bool TWSEventQueue::PushMessage(std::function<void()> event, std::size_t bytes, 
   return true;
 }
 
-void TWSEventQueue::Deliver() {
+void WebSocketEventQueue::Deliver() {
   if (ui_.IsUiThread()) {
     Drain();
     return;
@@ -40,7 +40,7 @@ void TWSEventQueue::Deliver() {
   }
 }
 
-void TWSEventQueue::Drain() {
+void WebSocketEventQueue::Drain() {
   for (;;) {
     std::function<void()> event;
     {
@@ -58,7 +58,7 @@ void TWSEventQueue::Drain() {
     // Counted down however the handler leaves, so that Close never waits
     // for an event that has ended by raising.
     struct Finished {
-      TWSEventQueue& queue;
+      WebSocketEventQueue& queue;
       ~Finished() {
         std::lock_guard lock(queue.mutex_);
         if (--queue.running_ == 0) queue.idle_.notify_all();
@@ -68,7 +68,7 @@ void TWSEventQueue::Drain() {
   }
 }
 
-void TWSEventQueue::Close() {
+void WebSocketEventQueue::Close() {
   std::unique_lock lock(mutex_);
   closed_ = true;
   events_.clear();

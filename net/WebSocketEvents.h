@@ -13,7 +13,7 @@ namespace pavix::net {
 
 // What one client lets wait for the UI thread: a server that sends faster
 // than a busy UI thread takes must not grow memory without end.
-struct TWSQueueLimit {
+struct WebSocketQueueLimit {
   std::size_t Messages = 4096;
   std::size_t Bytes = 64 * 1024 * 1024;
 };
@@ -24,9 +24,9 @@ struct TWSQueueLimit {
 // an event is delivered before the raising call returns, also from inside a
 // handler; each event is taken off the queue once, so a nested delivery never
 // hands out the event being handled.
-class TWSEventQueue : public std::enable_shared_from_this<TWSEventQueue> {
+class WebSocketEventQueue : public std::enable_shared_from_this<WebSocketEventQueue> {
  public:
-  explicit TWSEventQueue(platform::IUiDispatcher& ui) : ui_(ui) {}
+  explicit WebSocketEventQueue(platform::IUiDispatcher& ui) : ui_(ui) {}
 
   // Queues an event without delivering it: callers that hold a lock push
   // under it and Deliver after letting go, since delivery may run handlers.
@@ -34,7 +34,7 @@ class TWSEventQueue : public std::enable_shared_from_this<TWSEventQueue> {
   // Queues a received message of `bytes` unless the queue holds `limit`
   // already; false then, and the caller ends the connection rather than lose
   // the message unseen. A message always fits an empty queue.
-  bool PushMessage(std::function<void()> event, std::size_t bytes, const TWSQueueLimit& limit);
+  bool PushMessage(std::function<void()> event, std::size_t bytes, const WebSocketQueueLimit& limit);
   // Delivers what is queued: at once on the UI thread, else by a request
   // posted to it.
   void Deliver();

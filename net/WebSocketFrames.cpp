@@ -22,7 +22,7 @@ std::size_t ExtendedLengthSize(std::uint8_t lengthByte) {
 
 }  // namespace
 
-std::string EncodeFrame(TWSOpcode opcode, std::string_view payload, std::string_view maskKey) {
+std::string EncodeFrame(WebSocketOpcode opcode, std::string_view payload, std::string_view maskKey) {
   std::string frame;
   frame.reserve(payload.size() + 14);
   frame.push_back(static_cast<char>(kFin | opcode));
@@ -49,19 +49,19 @@ bool IsAcceptedCloseCode(std::uint16_t code) {
   return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1011) || (code >= 3000 && code <= 4999);
 }
 
-void TWSFrameReader::Fail(std::uint16_t replyCode, std::string text, std::vector<TWSReceived>& out,
+void WebSocketFrameReader::Fail(std::uint16_t replyCode, std::string text, std::vector<WebSocketReceived>& out,
                           std::uint16_t closeCode) {
   failed_ = true;
   message_.clear();
   control_.clear();
-  TWSReceived error = TWSReceived::Of(TWSReceived::Kind::Error);
+  WebSocketReceived error = WebSocketReceived::Of(WebSocketReceived::Kind::Error);
   error.replyCode = replyCode;
   error.closeCode = closeCode;
   error.error = std::move(text);
   out.push_back(std::move(error));
 }
 
-bool TWSFrameReader::StartFrame(std::vector<TWSReceived>& out) {
+bool WebSocketFrameReader::StartFrame(std::vector<WebSocketReceived>& out) {
   const auto first = static_cast<std::uint8_t>(header_[0]);
   const auto second = static_cast<std::uint8_t>(header_[1]);
   const std::uint8_t opcode = first & 0x0F;
@@ -84,11 +84,11 @@ bool TWSFrameReader::StartFrame(std::vector<TWSReceived>& out) {
   } else if (IsControl(opcode) && lengthByte > kMaxControlPayload) {
     Fail(kCloseProtocolError, "Control frames are only allowed to have payload up to and including 125 octets", out);
   }
-  frameOpcode_ = static_cast<TWSOpcode>(opcode);
+  frameOpcode_ = static_cast<WebSocketOpcode>(opcode);
   return !failed_;
 }
 
-void TWSFrameReader::Feed(std::string_view bytes, std::vector<TWSReceived>& out) {
+void WebSocketFrameReader::Feed(std::string_view bytes, std::vector<WebSocketReceived>& out) {
   while (!failed_ && !bytes.empty()) {
     if (!inPayload_) {
       // The header: 2 bytes, then the extended length and the masking key.
@@ -149,14 +149,14 @@ void TWSFrameReader::Feed(std::string_view bytes, std::vector<TWSReceived>& out)
   }
 }
 
-void TWSFrameReader::FinishFrame(std::vector<TWSReceived>& out) {
+void WebSocketFrameReader::FinishFrame(std::vector<WebSocketReceived>& out) {
   switch (frameOpcode_) {
     case opText:
     case opBinary:
     case opContinuation:
       if (frameOpcode_ != opContinuation) messageOpcode_ = frameOpcode_;
       if (fin_) {
-        TWSReceived message = TWSReceived::Of(TWSReceived::Kind::Message, messageOpcode_, std::move(message_));
+        WebSocketReceived message = WebSocketReceived::Of(WebSocketReceived::Kind::Message, messageOpcode_, std::move(message_));
         out.push_back(std::move(message));
         message_.clear();
         messageOpcode_ = opNone;
@@ -164,7 +164,7 @@ void TWSFrameReader::FinishFrame(std::vector<TWSReceived>& out) {
       return;
     case opPing:
     case opPong:
-      out.push_back(TWSReceived::Of(frameOpcode_ == opPing ? TWSReceived::Kind::Ping : TWSReceived::Kind::Pong,
+      out.push_back(WebSocketReceived::Of(frameOpcode_ == opPing ? WebSocketReceived::Kind::Ping : WebSocketReceived::Kind::Pong,
                                     frameOpcode_, std::move(control_)));
       control_.clear();
       return;
@@ -176,7 +176,7 @@ void TWSFrameReader::FinishFrame(std::vector<TWSReceived>& out) {
   }
 }
 
-void TWSFrameReader::FinishClose(std::vector<TWSReceived>& out) {
+void WebSocketFrameReader::FinishClose(std::vector<WebSocketReceived>& out) {
   const std::string payload = std::move(control_);
   control_.clear();
   if (payload.size() == 1) {
@@ -191,7 +191,7 @@ void TWSFrameReader::FinishClose(std::vector<TWSReceived>& out) {
       return;
     }
   }
-  TWSReceived close = TWSReceived::Of(TWSReceived::Kind::Close, opClose);
+  WebSocketReceived close = WebSocketReceived::Of(WebSocketReceived::Kind::Close, opClose);
   close.closeCode = code;
   out.push_back(std::move(close));
   // Nothing after a close frame counts.

@@ -14,7 +14,7 @@ constexpr std::string_view kAcceptGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 
 }  // namespace
 
-std::vector<std::string> OpeningRequestLines(const TWSRequestTarget& target, const std::string& key) {
+std::vector<std::string> OpeningRequestLines(const WebSocketRequestTarget& target, const std::string& key) {
   std::string parameters = target.parameters;
   if (parameters.empty() || parameters.front() != '/') parameters.insert(0, "/");
   std::string host = "Host: " + target.host;

@@ -10,7 +10,7 @@
 // the checks of the server's answer.
 namespace pavix::net {
 
-struct TWSRequestTarget {
+struct WebSocketRequestTarget {
   std::string host;
   std::uint16_t port = 80;
   std::string parameters;  // request target; a missing leading "/" is added
@@ -19,7 +19,7 @@ struct TWSRequestTarget {
 
 // The header lines of the opening request, without line ends, in the order
 // they are written; `key` is the 24-character Base64 key.
-std::vector<std::string> OpeningRequestLines(const TWSRequestTarget& target, const std::string& key);
+std::vector<std::string> OpeningRequestLines(const WebSocketRequestTarget& target, const std::string& key);
 
 // The lines joined with CRLF, the empty line after them, and every
 // character outside ASCII written as "?".

@@ -41,9 +41,9 @@ std::string LocalPrintFailureText(const std::string& messageInSystemCodePage) {
 }
 
 TLocalPrinter::TLocalPrinter(TLogCallback logCallback, platform::IUiDispatcher& ui)
-    : TPrinterbase(std::move(logCallback), ui), HttpServer(std::make_unique<net::THTTPServer>()) {
+    : TPrinterbase(std::move(logCallback), ui), HttpServer(std::make_unique<net::HttpServer>()) {
   HttpServer->DefaultPort = PortFromSetting(ReadSetting("LocalPort", "8212"));
-  HttpServer->Handlers.OnCommandGet = [this](net::HTTPContext& context, net::HTTPRequestInfo& request,
+  HttpServer->Handlers.OnCommandGet = [this](net::HttpContext& context, net::HTTPRequestInfo& request,
                                              net::HTTPResponseInfo& response) {
     HandleRequest(context, request, response);
   };
@@ -84,7 +84,7 @@ void TLocalPrinter::StopServing() {
   serving_.request_stop();
 }
 
-void TLocalPrinter::HandleRequest(net::HTTPContext&, net::HTTPRequestInfo& request, net::HTTPResponseInfo& response) {
+void TLocalPrinter::HandleRequest(net::HttpContext&, net::HTTPRequestInfo& request, net::HTTPResponseInfo& response) {
   if (!request.PostStream || request.PostStream->empty()) {
     Log(texts::System(texts::kLocalEmptyJobReceived));
     return;

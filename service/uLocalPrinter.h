@@ -5,7 +5,7 @@
 #include <stop_token>
 #include <string>
 
-#include "HTTPServer.h"
+#include "HttpServer.h"
 #include "IPrinter.h"
 
 // The local print endpoint: phones and tablets on the LAN post jobs to this
@@ -28,7 +28,7 @@ class TLocalPrinter : public TPrinterbase {
   void StopChannel() override;
 
   // One request, on its connection's thread.
-  void HandleRequest(net::HTTPContext& context, net::HTTPRequestInfo& request, net::HTTPResponseInfo& response);
+  void HandleRequest(net::HttpContext& context, net::HTTPRequestInfo& request, net::HTTPResponseInfo& response);
 
   // The port listened on (differs from LocalPort only when that is 0).
   std::uint16_t ListeningPort() const { return HttpServer->BoundPort(); }
@@ -40,7 +40,7 @@ class TLocalPrinter : public TPrinterbase {
   std::stop_token ServingToken();
   void StopServing();
 
-  std::unique_ptr<net::THTTPServer> HttpServer;
+  std::unique_ptr<net::HttpServer> HttpServer;
   // Stopped with the channel: ends the requests' waits for their printer.
   std::mutex servingMutex_;
   std::stop_source serving_;

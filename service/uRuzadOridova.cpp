@@ -62,7 +62,7 @@ TRuzadOridova::TRuzadOridova(TLogCallback logCallback, platform::IUiDispatcher& 
     : TPrinterbase(std::move(logCallback), ui),
       timing_(timing),
       esn_(GetMachineEsn()),
-      WsClient(std::make_unique<net::TWebSocketClient>(ui)),
+      WsClient(std::make_unique<net::WebSocketClient>(ui)),
       deliveries_(std::make_unique<DeliveryWatch>([this](const std::string& line) { Log(line); })) {
   WsClient->Host = CloudHost();
   WsClient->Port = CloudPort();
@@ -72,17 +72,17 @@ TRuzadOridova::TRuzadOridova(TLogCallback logCallback, platform::IUiDispatcher& 
   WsClient->HeartBeat.Interval = timing_.PingInterval;
   WsClient->HeartBeat.Timeout = timing_.PongTimeout;
   WsClient->HeartBeat.IdleProbe = timing_.SilenceProbe;
-  WsClient->OnConnect = [this](net::TWebSocketConnection* connection) { HandleConnect(connection); };
-  WsClient->OnDisconnect = [this](net::TWebSocketConnection* connection, std::uint16_t code) {
+  WsClient->OnConnect = [this](net::WebSocketConnection* connection) { HandleConnect(connection); };
+  WsClient->OnDisconnect = [this](net::WebSocketConnection* connection, std::uint16_t code) {
     HandleDisconnect(connection, code);
   };
-  WsClient->OnMessage = [this](net::TWebSocketConnection* connection, const std::string& text) {
+  WsClient->OnMessage = [this](net::WebSocketConnection* connection, const std::string& text) {
     HandleMessage(connection, text);
   };
-  WsClient->OnError = [this](net::TWebSocketConnection* connection, const std::string& error) {
+  WsClient->OnError = [this](net::WebSocketConnection* connection, const std::string& error) {
     HandleError(connection, error);
   };
-  WsClient->OnException = [this](net::TWebSocketConnection* connection, const std::string& error) {
+  WsClient->OnException = [this](net::WebSocketConnection* connection, const std::string& error) {
     HandleException(connection, error);
   };
 }
@@ -187,7 +187,7 @@ void TRuzadOridova::RetryNow() {
   Connect();
 }
 
-bool TRuzadOridova::IsNewFailure(net::TWebSocketConnection* connection) {
+bool TRuzadOridova::IsNewFailure(net::WebSocketConnection* connection) {
   if (connection == nullptr || connection->Id() != WsClient->ConnectionId()) return false;
   if (connection->Id() == failedConnection_) return false;
   failedConnection_ = connection->Id();
@@ -277,27 +277,27 @@ void TRuzadOridova::DropLink(const std::string& error) {
   if (Running) ScheduleRetry();
 }
 
-void TRuzadOridova::HandleConnect(net::TWebSocketConnection* connection) {
+void TRuzadOridova::HandleConnect(net::WebSocketConnection* connection) {
   if (connection == nullptr || connection->Id() != WsClient->ConnectionId()) return;
   openConnection_ = connection->Id();
   healthy_ = false;
   ArmHealthyCheck();
 }
 
-void TRuzadOridova::HandleDisconnect(net::TWebSocketConnection* connection, std::uint16_t) {
+void TRuzadOridova::HandleDisconnect(net::WebSocketConnection* connection, std::uint16_t) {
   if (!Running || !IsNewFailure(connection)) return;
   LinkDown();
   ScheduleRetry();
 }
 
-void TRuzadOridova::HandleError(net::TWebSocketConnection* connection, const std::string& error) {
+void TRuzadOridova::HandleError(net::WebSocketConnection* connection, const std::string& error) {
   LogLinkError(error);
   if (!Running || !IsNewFailure(connection)) return;
   LinkDown();
   ScheduleRetry();
 }
 
-void TRuzadOridova::HandleException(net::TWebSocketConnection* connection, const std::string& error) {
+void TRuzadOridova::HandleException(net::WebSocketConnection* connection, const std::string& error) {
   // A failed connect has no connection; a stale connection's report is old
   // news. The disconnection or the failed connect itself brings the retry.
   if (connection != nullptr && connection->Id() != WsClient->ConnectionId()) return;
@@ -305,7 +305,7 @@ void TRuzadOridova::HandleException(net::TWebSocketConnection* connection, const
   LogLinkError(error);
 }
 
-void TRuzadOridova::HandleMessage(net::TWebSocketConnection* connection, const std::string& text) {
+void TRuzadOridova::HandleMessage(net::WebSocketConnection* connection, const std::string& text) {
   if (text == "o") return;
   // A job proves the link works, as does time.
   if (connection != nullptr && connection->Id() == openConnection_ && Running) MarkHealthy();
@@ -314,7 +314,7 @@ void TRuzadOridova::HandleMessage(net::TWebSocketConnection* connection, const s
   if (handlingMessages_) {
     // Printing is behind: beyond what the client would hold for us, stop
     // taking more until it catches up; what is here still prints.
-    const net::TWSQueueLimit& limit = WsClient->ReceiveQueueLimit;
+    const net::WebSocketQueueLimit& limit = WsClient->ReceiveQueueLimit;
     if (messages_.size() > limit.Messages || messageBytes_ > limit.Bytes) {
       DropLink(texts::System(texts::kCloudBacklogFull));
     }

@@ -55,11 +55,11 @@ class TRuzadOridova : public TPrinterbase {
   void StopChannel() override;
 
   // The client's events, on the UI thread.
-  void HandleConnect(net::TWebSocketConnection* connection);
-  void HandleDisconnect(net::TWebSocketConnection* connection, std::uint16_t code);
-  void HandleError(net::TWebSocketConnection* connection, const std::string& error);
-  void HandleException(net::TWebSocketConnection* connection, const std::string& error);
-  void HandleMessage(net::TWebSocketConnection* connection, const std::string& text);
+  void HandleConnect(net::WebSocketConnection* connection);
+  void HandleDisconnect(net::WebSocketConnection* connection, std::uint16_t code);
+  void HandleError(net::WebSocketConnection* connection, const std::string& error);
+  void HandleException(net::WebSocketConnection* connection, const std::string& error);
+  void HandleMessage(net::WebSocketConnection* connection, const std::string& text);
 
   const std::string& Esn() const { return esn_; }
   // The request target of the opening handshake.
@@ -84,7 +84,7 @@ class TRuzadOridova : public TPrinterbase {
   void DropLink(const std::string& error);
   // The first report of a failure of the current connection; later reports
   // of it and reports of connections already replaced are not.
-  bool IsNewFailure(net::TWebSocketConnection* connection);
+  bool IsNewFailure(net::WebSocketConnection* connection);
   void ScheduleRetry();
   void CancelRetry();
   void ArmHealthyCheck();
@@ -94,7 +94,7 @@ class TRuzadOridova : public TPrinterbase {
 
   const Timing timing_;
   const std::string esn_;
-  std::unique_ptr<net::TWebSocketClient> WsClient;
+  std::unique_ptr<net::WebSocketClient> WsClient;
   // Says in the log when the printer does not take a job it was given.
   std::unique_ptr<DeliveryWatch> deliveries_;
 

@@ -25,7 +25,7 @@ Read ReadFrom(const std::string& bytes, const HttpLimits& limits = {}, std::size
 TEST(HttpRequestReader, RequestLineFields) {
   const Read r = ReadFrom("get /a%20b/c?x=1?y a/b HTTP/1.0\r\n\r\n");
   EXPECT_EQ(r.request.Command, "GET");
-  EXPECT_EQ(r.request.CommandType, THTTPCommandType::Get);
+  EXPECT_EQ(r.request.CommandType, HttpCommandType::Get);
   EXPECT_EQ(r.request.URI, "/a%20b/c");
   EXPECT_EQ(r.request.Document, "/a b/c");
   EXPECT_EQ(r.request.QueryParams, "x=1?y a/b");  // the target may hold spaces
@@ -38,12 +38,12 @@ TEST(HttpRequestReader, VersionNumbersAndCommandTypes) {
   struct Case {
     std::string line;
     int major, minor;
-    THTTPCommandType type;
+    HttpCommandType type;
   };
-  for (const Case& c : {Case{"PUT / HTTP/2.7", 2, 7, THTTPCommandType::Put},
-                        Case{"options * X", -1, -1, THTTPCommandType::Options},
-                        Case{"BREW / HTTP/x.1", -1, 1, THTTPCommandType::Unknown},
-                        Case{"TRACE / HTTP/1", 1, -1, THTTPCommandType::Trace}}) {
+  for (const Case& c : {Case{"PUT / HTTP/2.7", 2, 7, HttpCommandType::Put},
+                        Case{"options * X", -1, -1, HttpCommandType::Options},
+                        Case{"BREW / HTTP/x.1", -1, 1, HttpCommandType::Unknown},
+                        Case{"TRACE / HTTP/1", 1, -1, HttpCommandType::Trace}}) {
     const Read r = ReadFrom(c.line + "\r\nHost: h\r\n\r\n");
     EXPECT_EQ(r.request.VersionMajor, c.major) << c.line;
     EXPECT_EQ(r.request.VersionMinor, c.minor) << c.line;

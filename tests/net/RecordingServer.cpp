@@ -5,7 +5,7 @@ namespace pavix::test {
 RecordingServer::RecordingServer(std::function<void(net::HTTPRequestInfo&, net::HTTPResponseInfo&)> respond)
     : respond_(std::move(respond)) {
   server.DefaultPort = 0;
-  server.Handlers.OnCommandGet = [this](net::HTTPContext&, net::HTTPRequestInfo& request,
+  server.Handlers.OnCommandGet = [this](net::HttpContext&, net::HTTPRequestInfo& request,
                                         net::HTTPResponseInfo& response) {
     {
       std::lock_guard lock(mutex_);

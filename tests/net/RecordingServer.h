@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "HTTPServer.h"
+#include "HttpServer.h"
 
 namespace pavix::test {
 
@@ -32,7 +32,7 @@ class RecordingServer {
   std::vector<SeenRequest> Seen() const;
   void Start();
 
-  net::THTTPServer server;
+  net::HttpServer server;
 
  private:
   std::function<void(net::HTTPRequestInfo&, net::HTTPResponseInfo&)> respond_;

@@ -38,14 +38,14 @@ class WebSocketClientTest : public ::testing::Test {
     client.Host = "127.0.0.1";
     client.Port = server.Port();
     client.Options.Parameters = "/web/socket?guid=X";
-    client.OnConnect = [this](TWebSocketConnection*) { events.push_back("connect"); };
-    client.OnDisconnect = [this](TWebSocketConnection*, std::uint16_t code) {
+    client.OnConnect = [this](WebSocketConnection*) { events.push_back("connect"); };
+    client.OnDisconnect = [this](WebSocketConnection*, std::uint16_t code) {
       events.push_back("disconnect " + std::to_string(code));
     };
-    client.OnMessage = [this](TWebSocketConnection*, const std::string& text) { events.push_back("message " + text); };
-    client.OnBinary = [this](TWebSocketConnection*, const std::string& data) { events.push_back("binary " + data); };
-    client.OnError = [this](TWebSocketConnection*, const std::string& text) { events.push_back("error " + text); };
-    client.OnException = [this](TWebSocketConnection*, const std::string& text) {
+    client.OnMessage = [this](WebSocketConnection*, const std::string& text) { events.push_back("message " + text); };
+    client.OnBinary = [this](WebSocketConnection*, const std::string& data) { events.push_back("binary " + data); };
+    client.OnError = [this](WebSocketConnection*, const std::string& text) { events.push_back("error " + text); };
+    client.OnException = [this](WebSocketConnection*, const std::string& text) {
       events.push_back("exception " + text);
     };
   }
@@ -77,7 +77,7 @@ class WebSocketClientTest : public ::testing::Test {
 
   platform::EventLoopDispatcher ui;
   ScriptedServer server;
-  TWebSocketClient client{ui};
+  WebSocketClient client{ui};
   std::vector<std::string> events;
 };
 
@@ -248,7 +248,7 @@ TEST_F(WebSocketClientTest, FragmentsMakeOneMessageAndAPingBetweenThemIsAnswered
 TEST_F(WebSocketClientTest, MessagesBeyondTheReceiveQueueLimitEndTheConnectionAndNoneQueuedIsLost) {
   struct FloodCase {
     const char* name;
-    TWSQueueLimit limit;
+    WebSocketQueueLimit limit;
     std::vector<std::string> messages;
     std::size_t handled;  // all of them: the limit is not passed
   };
@@ -319,7 +319,7 @@ TEST_F(WebSocketClientTest, ClosingOnTheUiThreadDeliversTheDisconnectionBeforeRe
 TEST_F(WebSocketClientTest, EachEventIsDeliveredOnceAlsoWhenAHandlerClosesTheConnection) {
   auto peer = Open();
   ASSERT_TRUE(peer);
-  client.OnMessage = [this](TWebSocketConnection*, const std::string& text) {
+  client.OnMessage = [this](WebSocketConnection*, const std::string& text) {
     events.push_back("message " + text);
     if (text == "one") client.SetActive(false);
     events.push_back("end of " + text);
@@ -338,7 +338,7 @@ TEST_F(WebSocketClientTest, ADisconnectHandlerCanConnectAgainAndTheNewConnection
   client.HeartBeat.Interval = 100ms;
   auto peer = Open();
   ASSERT_TRUE(peer);
-  client.OnDisconnect = [this](TWebSocketConnection*, std::uint16_t) {
+  client.OnDisconnect = [this](WebSocketConnection*, std::uint16_t) {
     events.push_back("disconnect");
     if (events.size() == 1) client.SetActive(true);
   };

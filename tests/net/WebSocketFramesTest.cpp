@@ -14,11 +14,11 @@ namespace pavix::net {
 namespace {
 
 using test::ServerFrame;
-using Kind = TWSReceived::Kind;
+using Kind = WebSocketReceived::Kind;
 
-std::vector<TWSReceived> Read(const std::string& bytes, std::size_t maxMessage = kMaxMessageSize, bool byteByByte = false) {
-  TWSFrameReader reader(maxMessage);
-  std::vector<TWSReceived> out;
+std::vector<WebSocketReceived> Read(const std::string& bytes, std::size_t maxMessage = kMaxMessageSize, bool byteByByte = false) {
+  WebSocketFrameReader reader(maxMessage);
+  std::vector<WebSocketReceived> out;
   if (byteByByte) {
     for (const char c : bytes) reader.Feed(std::string_view(&c, 1), out);
   } else {

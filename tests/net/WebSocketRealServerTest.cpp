@@ -21,12 +21,12 @@ class WebSocketRealServerTest : public ::testing::Test {
     client.Host = "127.0.0.1";
     client.Port = server->Port();
     client.Options.Parameters = "web/socket?guid=ABC&v=1";
-    client.OnConnect = [this](TWebSocketConnection*) { events.push_back("connect"); };
-    client.OnDisconnect = [this](TWebSocketConnection*, std::uint16_t code) {
+    client.OnConnect = [this](WebSocketConnection*) { events.push_back("connect"); };
+    client.OnDisconnect = [this](WebSocketConnection*, std::uint16_t code) {
       events.push_back("disconnect " + std::to_string(code));
     };
-    client.OnMessage = [this](TWebSocketConnection*, const std::string& text) { events.push_back("message " + text); };
-    client.OnError = [this](TWebSocketConnection*, const std::string& text) { events.push_back("error " + text); };
+    client.OnMessage = [this](WebSocketConnection*, const std::string& text) { events.push_back("message " + text); };
+    client.OnError = [this](WebSocketConnection*, const std::string& text) { events.push_back("error " + text); };
   }
 
   std::optional<std::string> Report(const std::string& prefix) {
@@ -40,7 +40,7 @@ class WebSocketRealServerTest : public ::testing::Test {
 
   platform::EventLoopDispatcher ui;
   std::unique_ptr<PythonWebSocketServer> server;
-  TWebSocketClient client{ui};
+  WebSocketClient client{ui};
   std::vector<std::string> events;
 };
 

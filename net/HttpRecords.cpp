@@ -1,4 +1,4 @@
-#include "HTTPRecords.h"
+#include "HttpRecords.h"
 
 #include <array>
 #include <utility>
@@ -7,13 +7,13 @@
 
 namespace pavix::net {
 
-THTTPCommandType CommandTypeOf(std::string_view command) {
+HttpCommandType CommandTypeOf(std::string_view command) {
   static constexpr std::array<std::string_view, 8> kCommands = {"UNKNOWN", "HEAD",   "GET",   "POST",
                                                                 "DELETE",  "PUT",    "TRACE", "OPTIONS"};
   for (std::size_t i = 0; i < kCommands.size(); ++i) {
-    if (SameTextIgnoringCase(command, kCommands[i])) return static_cast<THTTPCommandType>(i);
+    if (SameTextIgnoringCase(command, kCommands[i])) return static_cast<HttpCommandType>(i);
   }
-  return THTTPCommandType::Unknown;
+  return HttpCommandType::Unknown;
 }
 
 std::string HTTPRequestInfo::RawHeaderValue(std::string_view name) const {

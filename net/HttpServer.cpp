@@ -1,4 +1,4 @@
-#include "HTTPServer.h"
+#include "HttpServer.h"
 
 #include <algorithm>
 #include <system_error>
@@ -15,7 +15,7 @@ constexpr std::chrono::milliseconds kListenerTick{250};
 
 }  // namespace
 
-struct THTTPServer::Connection {
+struct HttpServer::Connection {
   explicit Connection(Socket s) : socket(std::move(s)) {}
   Socket socket;
   // The serving worker's, raised to close this connection early, or by Stop.
@@ -26,7 +26,7 @@ struct THTTPServer::Connection {
 };
 
 // A thread that serves one connection after another.
-struct THTTPServer::Worker {
+struct HttpServer::Worker {
   platform::SmallStackThread thread;
   std::list<std::unique_ptr<Worker>>::iterator place;  // in workers_
   // Under connectionsMutex_: the connection being served, or none while idle.
@@ -35,11 +35,11 @@ struct THTTPServer::Worker {
   StopSignal stop;  // of the connection being served; rearmed for the next
 };
 
-THTTPServer::THTTPServer() = default;
+HttpServer::HttpServer() = default;
 
-THTTPServer::~THTTPServer() { Stop(); }
+HttpServer::~HttpServer() { Stop(); }
 
-void THTTPServer::SetActive(bool active) {
+void HttpServer::SetActive(bool active) {
   if (active == active_) return;
   if (active) {
     Start();
@@ -48,19 +48,19 @@ void THTTPServer::SetActive(bool active) {
   }
 }
 
-std::size_t THTTPServer::OpenConnections() const {
+std::size_t HttpServer::OpenConnections() const {
   std::lock_guard lock(connectionsMutex_);
   std::size_t open = 0;
   for (const auto& connection : connections_) open += connection->evicted ? 0 : 1;
   return open;
 }
 
-std::size_t THTTPServer::ConnectionThreads() const {
+std::size_t HttpServer::ConnectionThreads() const {
   std::lock_guard lock(connectionsMutex_);
   return workers_.size();
 }
 
-void THTTPServer::Start() {
+void HttpServer::Start() {
   stop_ = std::make_unique<StopSignal>();
   bodies_ = std::make_unique<BodyBudget>(std::max(Limits.bodyBytesInFlight, Limits.maxBodySize));
   std::vector<Socket> listeners;
@@ -74,7 +74,7 @@ void THTTPServer::Start() {
   for (Socket& listener : listeners_) listenerThreads_.emplace_back([this, &listener] { Listen(listener); });
 }
 
-void THTTPServer::Stop() {
+void HttpServer::Stop() {
   if (!active_) return;
   stop_->Raise();
   for (std::thread& thread : listenerThreads_) thread.join();
@@ -99,7 +99,7 @@ void THTTPServer::Stop() {
   active_ = false;
 }
 
-void THTTPServer::Listen(Socket& listener) {
+void HttpServer::Listen(Socket& listener) {
   while (!stop_->Raised()) {
     std::optional<Socket> accepted = listener.Accept(kListenerTick, *stop_);
     if (accepted) HandOver(std::make_unique<Connection>(std::move(*accepted)));
@@ -109,7 +109,7 @@ void THTTPServer::Listen(Socket& listener) {
 // To the worker that became idle last, whose stack and caches are warm, or
 // to a new one. A connection that finds no room, or no thread to be had,
 // is closed at once as it dies here.
-void THTTPServer::HandOver(std::unique_ptr<Connection> connection) {
+void HttpServer::HandOver(std::unique_ptr<Connection> connection) {
   std::lock_guard lock(connectionsMutex_);
   if (!MakeRoom()) return;
   Connection& listed = *connections_.emplace_back(std::move(connection));
@@ -139,7 +139,7 @@ void THTTPServer::HandOver(std::unique_ptr<Connection> connection) {
   }
 }
 
-void THTTPServer::Work(Worker& worker) {
+void HttpServer::Work(Worker& worker) {
   std::unique_lock lock(connectionsMutex_);
   for (;;) {
     if (worker.connection == nullptr) {
@@ -169,7 +169,7 @@ void THTTPServer::Work(Worker& worker) {
 // Under connectionsMutex_: whether one more connection may be served, after
 // closing the oldest idle one if that is what it takes. Idle connections
 // cost a thread each and can be opened by anyone, so they give way first.
-bool THTTPServer::MakeRoom() {
+bool HttpServer::MakeRoom() {
   std::size_t open = 0;
   Connection* oldestIdle = nullptr;
   for (const auto& connection : connections_) {
@@ -184,7 +184,7 @@ bool THTTPServer::MakeRoom() {
   return true;
 }
 
-void THTTPServer::Serve(Connection& connection) {
+void HttpServer::Serve(Connection& connection) {
   bool readToTheEnd = false;
   {
     SocketHttpStream stream(connection.socket, *connection.stop, Limits.sendTimeout);
@@ -210,7 +210,7 @@ void THTTPServer::Serve(Connection& connection) {
 // joins the worker that retired before it, which has ended or is about to,
 // and leaves its own thread for the next one (or Stop) to join. No thread
 // waits for one that is still serving, and the listeners never wait at all.
-void THTTPServer::Retire(Worker& worker, std::unique_lock<std::mutex>& lock) {
+void HttpServer::Retire(Worker& worker, std::unique_lock<std::mutex>& lock) {
   std::unique_ptr<Worker> self = std::move(*worker.place);
   workers_.erase(worker.place);
   platform::SmallStackThread previous = std::move(lastRetired_);
@@ -221,7 +221,7 @@ void THTTPServer::Retire(Worker& worker, std::unique_lock<std::mutex>& lock) {
   previous.Join();
 }
 
-void THTTPServer::CloseGracefully(Connection& connection) {
+void HttpServer::CloseGracefully(Connection& connection) {
   Socket& socket = connection.socket;
   socket.ShutdownSend();
   const auto deadline = DeadlineIn(Limits.lingerTimeout);

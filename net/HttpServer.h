@@ -24,12 +24,12 @@ namespace pavix::net {
 // A connection's thread, once done, waits a while to serve the next one:
 // a busy server does not pay for a new thread with every request.
 // Settings and handlers are set while the server is inactive.
-class THTTPServer {
+class HttpServer {
  public:
-  THTTPServer();
-  ~THTTPServer();  // stops, as SetActive(false)
-  THTTPServer(const THTTPServer&) = delete;
-  THTTPServer& operator=(const THTTPServer&) = delete;
+  HttpServer();
+  ~HttpServer();  // stops, as SetActive(false)
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
 
   // Port of every listening address; 0 lets the first listener pick a free
   // one, which the others then share (see BoundPort).
@@ -44,7 +44,7 @@ class THTTPServer {
   // How long a thread without a connection waits for the next one before
   // it ends; a quiet server keeps no threads but its listeners.
   std::chrono::milliseconds IdleThreadLifetime{10000};
-  HTTPHandlers Handlers;
+  HttpHandlers Handlers;
 
   bool Active() const { return active_; }
   // true: listens on IPv4 and, when the host has it, IPv6, on DefaultPort;

@@ -14,14 +14,14 @@
 namespace pavix::net {
 
 // Positions in this list are the values of HTTPRequestInfo::CommandType.
-enum class THTTPCommandType { Unknown, Head, Get, Post, Delete, Put, Trace, Options };
+enum class HttpCommandType { Unknown, Head, Get, Post, Delete, Put, Trace, Options };
 
-THTTPCommandType CommandTypeOf(std::string_view command);
+HttpCommandType CommandTypeOf(std::string_view command);
 
 struct HTTPRequestInfo {
   std::string RawHTTPCommand;  // the request line as received
   std::string Command;         // method, upper-cased, or the override's value
-  THTTPCommandType CommandType = THTTPCommandType::Unknown;
+  HttpCommandType CommandType = HttpCommandType::Unknown;
   std::string Version;         // e.g. "HTTP/1.1"
   int VersionMajor = -1;
   int VersionMinor = -1;

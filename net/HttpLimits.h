@@ -37,7 +37,10 @@ struct HttpLimits {
   std::int64_t bodyBytesInFlight = 4 * 1024 * 1024;
   std::chrono::milliseconds bodyBudgetWait{10'000};
   std::size_t maxLineLength = 16384;
-  std::size_t maximumHeaderLineCount = 1024;  // one more passes; the next one fails
+  // A head may hold up to maximumHeaderLineCount + 1 header lines (1025 by
+  // default, continuation lines not counted); the line after those fails
+  // the request. The body's trailer lines have the same ceiling.
+  std::size_t maximumHeaderLineCount = 1024;
 };
 
 }  // namespace pavix::net

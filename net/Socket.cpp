@@ -23,6 +23,12 @@ std::string ErrorText(const char* what, int error) {
 
 [[noreturn]] void Fail(const char* what) { throw SocketError(ErrorText(what, api::LastError())); }
 
+// Raises SocketError with the reason a wait did not end ready.
+void RequireReady(WaitResult result, const char* stopped, const char* timedOut) {
+  if (result == WaitResult::Stopped) throw SocketError(stopped);
+  if (result == WaitResult::TimedOut) throw SocketError(timedOut);
+}
+
 void RequireSockets() {
   if (!api::StartSockets()) throw SocketError("The socket library could not be started");
 }
@@ -177,14 +183,7 @@ Socket Socket::Connect(const std::string& host, std::uint16_t port, std::chrono:
   if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     const int error = api::LastError();
     if (!api::ConnectInProgress(error)) throw SocketError(ErrorText("connect", error));
-    switch (connection.WaitWritable(TimeLeftUntil(deadline), &stop)) {
-      case WaitResult::Stopped:
-        throw SocketError("connect cancelled");
-      case WaitResult::TimedOut:
-        throw SocketError("connect timed out");
-      case WaitResult::Ready:
-        break;
-    }
+    RequireReady(connection.WaitWritable(TimeLeftUntil(deadline), &stop), "connect cancelled", "connect timed out");
     int pending = 0;
     api::AddressLength length = sizeof pending;
     if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&pending), &length) != 0) Fail("getsockopt");
@@ -314,14 +313,7 @@ void Socket::SendAll(const char* data, std::size_t size, std::chrono::millisecon
     data += sent;
     size -= sent;
     if (size == 0 || sent > 0) continue;
-    switch (WaitWritable(timeout, &stop)) {
-      case WaitResult::Stopped:
-        throw SocketError("send on a closed connection");
-      case WaitResult::TimedOut:
-        throw SocketError("send timed out");
-      case WaitResult::Ready:
-        break;
-    }
+    RequireReady(WaitWritable(timeout, &stop), "send on a closed connection", "send timed out");
   }
 }
 

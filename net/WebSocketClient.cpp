@@ -1,7 +1,6 @@
 #include "WebSocketClient.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstdio>
 #include <ctime>

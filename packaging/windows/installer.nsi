@@ -21,7 +21,8 @@ RequestExecutionLevel admin
 !include "x64.nsh"
 
 !ifndef VERSION
-  !searchparse /file "${__FILEDIR__}/../../CMakeLists.txt" "project(PavixPrintServer VERSION " VERSION " "
+  ; makensis works in the folder of this script
+  !searchparse /file "../../CMakeLists.txt" "project(PavixPrintServer VERSION " VERSION " "
 !endif
 !define PRODUCT "Melvo手机版/Pavix 打印服务器V${VERSION}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\PavixPrintServer"

@@ -49,7 +49,7 @@ constexpr std::array<std::array<std::uint8_t, 5>, 95> kGlyphs{{
     {0x00, 0x41, 0x36, 0x08, 0x00}, {0x08, 0x04, 0x08, 0x10, 0x08},
 }};
 
-std::int32_t Scale(const TFont& font) { return std::max(1, font.height / kCellHeight); }
+std::int32_t Scale(const FontSpec& font) { return std::max(1, font.height / kCellHeight); }
 
 // Cells a character at `at` takes: 2 for a double-byte character.
 std::size_t CharBytes(std::string_view text, std::size_t at) {
@@ -58,14 +58,14 @@ std::size_t CharBytes(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-TSize BuiltinTextExtent(const TFont& font, std::string_view text) {
+Size BuiltinTextExtent(const FontSpec& font, std::string_view text) {
   if (text.empty()) return {};
   const std::int32_t scale = Scale(font);
   return {static_cast<std::int32_t>(text.size()) * kCellWidth * scale, kCellHeight * scale};
 }
 
-void BuiltinTextInk(const TFont& font, std::int32_t x, std::int32_t y, std::string_view text,
-                    const std::function<void(const TRect&)>& ink) {
+void BuiltinTextInk(const FontSpec& font, std::int32_t x, std::int32_t y, std::string_view text,
+                    const std::function<void(const Rect&)>& ink) {
   const std::int32_t s = Scale(font);
   const std::int32_t bold = font.bold ? s : 0;
   std::int32_t left = x;

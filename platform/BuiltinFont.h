@@ -11,10 +11,10 @@
 // one box two cells wide, so a comment keeps its length and place.
 namespace pavix::platform {
 
-TSize BuiltinTextExtent(const TFont& font, std::string_view text);
+Size BuiltinTextExtent(const FontSpec& font, std::string_view text);
 
 // Calls `ink` with each inked rectangle of `text` laid out from (x, y).
-void BuiltinTextInk(const TFont& font, std::int32_t x, std::int32_t y, std::string_view text,
-                    const std::function<void(const TRect&)>& ink);
+void BuiltinTextInk(const FontSpec& font, std::int32_t x, std::int32_t y, std::string_view text,
+                    const std::function<void(const Rect&)>& ink);
 
 }  // namespace pavix::platform

@@ -12,55 +12,55 @@
 namespace pavix::platform {
 
 // A colour as the system's colour references hold it: 0x00BBGGRR.
-using TColor = std::uint32_t;
-inline constexpr TColor kBlack = 0x000000;
-inline constexpr TColor kWhite = 0xFFFFFF;
-constexpr TColor RgbColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  return TColor{r} | TColor{g} << 8 | TColor{b} << 16;
+using Color = std::uint32_t;
+inline constexpr Color kBlack = 0x000000;
+inline constexpr Color kWhite = 0xFFFFFF;
+constexpr Color RgbColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return Color{r} | Color{g} << 8 | Color{b} << 16;
 }
 
 // A pixel as a 32-bit device-independent bitmap stores it: 0x00RRGGBB.
 // The top byte stays 0, as the system's own drawing leaves it.
-constexpr std::uint32_t PixelOf(TColor color) {
+constexpr std::uint32_t PixelOf(Color color) {
   return (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF);
 }
 
 // Right and bottom edges excluded.
-struct TRect {
+struct Rect {
   std::int32_t left = 0;
   std::int32_t top = 0;
   std::int32_t right = 0;
   std::int32_t bottom = 0;
 };
 
-struct TSize {
+struct Size {
   std::int32_t width = 0;
   std::int32_t height = 0;
-  bool operator==(const TSize&) const = default;
+  bool operator==(const Size&) const = default;
 };
 
-struct TFont {
+struct FontSpec {
   std::string name;
   std::int32_t height = 0;  // character cell height, pixels
   bool bold = false;
   bool italic = false;
   bool underline = false;
-  TColor color = kBlack;
-  bool operator==(const TFont&) const = default;
+  Color color = kBlack;
+  bool operator==(const FontSpec&) const = default;
 };
 
 class ICanvas {
  public:
   virtual ~ICanvas() = default;
-  virtual const TFont& Font() const = 0;
-  virtual void SetFont(const TFont& font) = 0;
+  virtual const FontSpec& Font() const = 0;
+  virtual void SetFont(const FontSpec& font) = 0;
   // Clipped to the surface; an empty or inverted rectangle draws nothing.
-  virtual void FillRect(const TRect& rect, TColor color) = 0;
+  virtual void FillRect(const Rect& rect, Color color) = 0;
   // `text` in the font's colour on an opaque `background` box of its extent,
   // top-left corner at (x, y).
-  virtual void TextOut(std::int32_t x, std::int32_t y, std::string_view text, TColor background) = 0;
+  virtual void TextOut(std::int32_t x, std::int32_t y, std::string_view text, Color background) = 0;
   // 0 × 0 for an empty text.
-  virtual TSize TextExtent(std::string_view text) = 0;
+  virtual Size TextExtent(std::string_view text) = 0;
 };
 
 class IBitmap : public ICanvas {
@@ -97,7 +97,7 @@ class IGraphics {
   virtual std::unique_ptr<IBitmap> CreateBitmap(std::int32_t width, std::int32_t height) const = 0;
   // A picture of `width` × `height` pixels, measured against the screen.
   virtual std::unique_ptr<IMetafileRecorder> RecordMetafile(std::int32_t width, std::int32_t height) const = 0;
-  virtual TFont DefaultFont() const = 0;
+  virtual FontSpec DefaultFont() const = 0;
 };
 
 // In-memory bitmaps with a built-in font, and metafiles that save as SVG:

@@ -17,10 +17,10 @@ std::vector<std::uint32_t> WhitePixels(std::int32_t width, std::int32_t height) 
 
 }  // namespace
 
-TMemoryBitmap::TMemoryBitmap(std::int32_t width, std::int32_t height, TFont font)
+MemoryBitmap::MemoryBitmap(std::int32_t width, std::int32_t height, FontSpec font)
     : width_(width), height_(height), pixels_(WhitePixels(width, height)), font_(std::move(font)) {}
 
-void TMemoryBitmap::FillRect(const TRect& rect, TColor color) {
+void MemoryBitmap::FillRect(const Rect& rect, Color color) {
   const std::int32_t left = std::max(rect.left, 0);
   const std::int32_t right = std::min(rect.right, width_);
   const std::int32_t top = std::max(rect.top, 0);
@@ -33,15 +33,15 @@ void TMemoryBitmap::FillRect(const TRect& rect, TColor color) {
   }
 }
 
-void TMemoryBitmap::TextOut(std::int32_t x, std::int32_t y, std::string_view text, TColor background) {
-  const TSize extent = TextExtent(text);
+void MemoryBitmap::TextOut(std::int32_t x, std::int32_t y, std::string_view text, Color background) {
+  const Size extent = TextExtent(text);
   FillRect({x, y, x + extent.width, y + extent.height}, background);
-  BuiltinTextInk(font_, x, y, text, [this](const TRect& rect) { FillRect(rect, font_.color); });
+  BuiltinTextInk(font_, x, y, text, [this](const Rect& rect) { FillRect(rect, font_.color); });
 }
 
-TSize TMemoryBitmap::TextExtent(std::string_view text) { return BuiltinTextExtent(font_, text); }
+Size MemoryBitmap::TextExtent(std::string_view text) { return BuiltinTextExtent(font_, text); }
 
-void TMemoryBitmap::SetSize(std::int32_t width, std::int32_t height) {
+void MemoryBitmap::SetSize(std::int32_t width, std::int32_t height) {
   std::vector<std::uint32_t> pixels = WhitePixels(width, height);
   const std::int32_t keepWidth = std::min(width, width_);
   for (std::int32_t y = 0; y < std::min(height, height_); ++y) {

@@ -7,15 +7,15 @@
 // A 32-bit bitmap in memory, drawn in the built-in font.
 namespace pavix::platform {
 
-class TMemoryBitmap final : public IBitmap {
+class MemoryBitmap final : public IBitmap {
  public:
-  TMemoryBitmap(std::int32_t width, std::int32_t height, TFont font);
+  MemoryBitmap(std::int32_t width, std::int32_t height, FontSpec font);
 
-  const TFont& Font() const override { return font_; }
-  void SetFont(const TFont& font) override { font_ = font; }
-  void FillRect(const TRect& rect, TColor color) override;
-  void TextOut(std::int32_t x, std::int32_t y, std::string_view text, TColor background) override;
-  TSize TextExtent(std::string_view text) override;
+  const FontSpec& Font() const override { return font_; }
+  void SetFont(const FontSpec& font) override { font_ = font; }
+  void FillRect(const Rect& rect, Color color) override;
+  void TextOut(std::int32_t x, std::int32_t y, std::string_view text, Color background) override;
+  Size TextExtent(std::string_view text) override;
 
   std::int32_t Width() const override { return width_; }
   std::int32_t Height() const override { return height_; }
@@ -27,7 +27,7 @@ class TMemoryBitmap final : public IBitmap {
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   std::vector<std::uint32_t> pixels_;
-  TFont font_;
+  FontSpec font_;
 };
 
 }  // namespace pavix::platform

@@ -9,7 +9,7 @@ namespace pavix::platform {
 
 namespace {
 
-std::string SvgColor(TColor color) {
+std::string SvgColor(Color color) {
   char text[8];
   std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(PixelOf(color)));
   return text;
@@ -31,33 +31,33 @@ std::string XmlEscaped(std::string_view utf8) {
 
 }  // namespace
 
-void TRecordedMetafile::PlayOn(ICanvas& canvas) const {
-  for (const TDrawOperation& operation : operations_) {
-    if (const auto* fill = std::get_if<TFillOperation>(&operation)) {
+void RecordedMetafile::PlayOn(ICanvas& canvas) const {
+  for (const DrawOperation& operation : operations_) {
+    if (const auto* fill = std::get_if<FillOperation>(&operation)) {
       canvas.FillRect(fill->rect, fill->color);
     } else {
-      const auto& text = std::get<TTextOperation>(operation);
+      const auto& text = std::get<TextOperation>(operation);
       canvas.SetFont(text.font);
       canvas.TextOut(text.x, text.y, text.text, text.background);
     }
   }
 }
 
-std::string TRecordedMetafile::Svg() const {
+std::string RecordedMetafile::Svg() const {
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
                     std::to_string(width_) + "\" height=\"" + std::to_string(height_) + "\" viewBox=\"0 0 " +
                     std::to_string(width_) + " " + std::to_string(height_) + "\" shape-rendering=\"crispEdges\">\n";
-  auto rect = [&svg](const TRect& r, TColor color) {
+  auto rect = [&svg](const Rect& r, Color color) {
     svg += "<rect x=\"" + std::to_string(r.left) + "\" y=\"" + std::to_string(r.top) + "\" width=\"" +
            std::to_string(r.right - r.left) + "\" height=\"" + std::to_string(r.bottom - r.top) + "\" fill=\"" +
            SvgColor(color) + "\"/>\n";
   };
-  for (const TDrawOperation& operation : operations_) {
-    if (const auto* fill = std::get_if<TFillOperation>(&operation)) {
+  for (const DrawOperation& operation : operations_) {
+    if (const auto* fill = std::get_if<FillOperation>(&operation)) {
       if (fill->rect.right > fill->rect.left && fill->rect.bottom > fill->rect.top) rect(fill->rect, fill->color);
       continue;
     }
-    const auto& text = std::get<TTextOperation>(operation);
+    const auto& text = std::get<TextOperation>(operation);
     rect({text.x, text.y, text.x + text.extent.width, text.y + text.extent.height}, text.background);
     // The baseline a little above the bottom of the text's box.
     svg += "<text x=\"" + std::to_string(text.x) + "\" y=\"" +
@@ -71,20 +71,20 @@ std::string TRecordedMetafile::Svg() const {
   return svg + "</svg>\n";
 }
 
-void TMetafileRecorder::FillRect(const TRect& rect, TColor color) {
-  if (!finished_) operations_.emplace_back(TFillOperation{rect, color});
+void MetafileRecorder::FillRect(const Rect& rect, Color color) {
+  if (!finished_) operations_.emplace_back(FillOperation{rect, color});
 }
 
-void TMetafileRecorder::TextOut(std::int32_t x, std::int32_t y, std::string_view text, TColor background) {
+void MetafileRecorder::TextOut(std::int32_t x, std::int32_t y, std::string_view text, Color background) {
   if (finished_ || text.empty()) return;
-  operations_.emplace_back(TTextOperation{x, y, std::string(text), font_, background, TextExtent(text)});
+  operations_.emplace_back(TextOperation{x, y, std::string(text), font_, background, TextExtent(text)});
 }
 
-TSize TMetafileRecorder::TextExtent(std::string_view text) { return BuiltinTextExtent(font_, text); }
+Size MetafileRecorder::TextExtent(std::string_view text) { return BuiltinTextExtent(font_, text); }
 
-std::unique_ptr<IMetafile> TMetafileRecorder::Finish() {
+std::unique_ptr<IMetafile> MetafileRecorder::Finish() {
   finished_ = true;
-  return std::make_unique<TRecordedMetafile>(width_, height_, std::move(operations_));
+  return std::make_unique<RecordedMetafile>(width_, height_, std::move(operations_));
 }
 
 }  // namespace pavix::platform

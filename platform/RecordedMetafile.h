@@ -10,25 +10,25 @@
 // be played back onto any canvas or written as an SVG picture.
 namespace pavix::platform {
 
-struct TFillOperation {
-  TRect rect;
-  TColor color = kBlack;
+struct FillOperation {
+  Rect rect;
+  Color color = kBlack;
 };
 
-struct TTextOperation {
+struct TextOperation {
   std::int32_t x = 0;
   std::int32_t y = 0;
   std::string text;  // system code page
-  TFont font;
-  TColor background = kWhite;
-  TSize extent;
+  FontSpec font;
+  Color background = kWhite;
+  Size extent;
 };
 
-using TDrawOperation = std::variant<TFillOperation, TTextOperation>;
+using DrawOperation = std::variant<FillOperation, TextOperation>;
 
-class TRecordedMetafile final : public IMetafile {
+class RecordedMetafile final : public IMetafile {
  public:
-  TRecordedMetafile(std::int32_t width, std::int32_t height, std::vector<TDrawOperation> operations)
+  RecordedMetafile(std::int32_t width, std::int32_t height, std::vector<DrawOperation> operations)
       : width_(width), height_(height), operations_(std::move(operations)) {}
 
   std::int32_t Width() const override { return width_; }
@@ -37,7 +37,7 @@ class TRecordedMetafile final : public IMetafile {
     width_ = width;
     height_ = height;
   }
-  const std::vector<TDrawOperation>& Operations() const { return operations_; }
+  const std::vector<DrawOperation>& Operations() const { return operations_; }
 
   void PlayOn(ICanvas& canvas) const;
   // A standalone SVG document of Width() × Height() pixels, in UTF-8.
@@ -46,26 +46,26 @@ class TRecordedMetafile final : public IMetafile {
  private:
   std::int32_t width_;
   std::int32_t height_;
-  std::vector<TDrawOperation> operations_;
+  std::vector<DrawOperation> operations_;
 };
 
-class TMetafileRecorder final : public IMetafileRecorder {
+class MetafileRecorder final : public IMetafileRecorder {
  public:
-  TMetafileRecorder(std::int32_t width, std::int32_t height, TFont font)
+  MetafileRecorder(std::int32_t width, std::int32_t height, FontSpec font)
       : width_(width), height_(height), font_(std::move(font)) {}
 
-  const TFont& Font() const override { return font_; }
-  void SetFont(const TFont& font) override { font_ = font; }
-  void FillRect(const TRect& rect, TColor color) override;
-  void TextOut(std::int32_t x, std::int32_t y, std::string_view text, TColor background) override;
-  TSize TextExtent(std::string_view text) override;
+  const FontSpec& Font() const override { return font_; }
+  void SetFont(const FontSpec& font) override { font_ = font; }
+  void FillRect(const Rect& rect, Color color) override;
+  void TextOut(std::int32_t x, std::int32_t y, std::string_view text, Color background) override;
+  Size TextExtent(std::string_view text) override;
   std::unique_ptr<IMetafile> Finish() override;
 
  private:
   std::int32_t width_;
   std::int32_t height_;
-  TFont font_;
-  std::vector<TDrawOperation> operations_;
+  FontSpec font_;
+  std::vector<DrawOperation> operations_;
   bool finished_ = false;
 };
 

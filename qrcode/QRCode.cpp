@@ -110,7 +110,7 @@ void TQRCode::SetCommentDownLoc(TLocation location) {
   if (!commentDown_.empty()) RedrawSymbol();
 }
 
-void TQRCode::SetComFont(const platform::TFont& font) { StoreAndRedraw(comFont_, font); }
+void TQRCode::SetComFont(const platform::FontSpec& font) { StoreAndRedraw(comFont_, font); }
 
 // --- Sizes --------------------------------------------------------------------
 
@@ -238,7 +238,7 @@ void TQRCode::RedrawSymbol() {
   const bool stretch = stretch_;
   autoSize_ = stretch_ = false;
   const bool bitmapMode = symbolPicture_ == TPictures::picBMP;
-  const platform::TFont canvasFont = bitmap.Font();
+  const platform::FontSpec canvasFont = bitmap.Font();
   if (bitmapMode) bitmap.SetFont(comFont_);
   const std::string up0 = commentUp_;
   const std::string down0 = commentDown_;

@@ -79,8 +79,8 @@ class TQRCode {
   void SetCommentUpLoc(TLocation location);
   TLocation CommentDownLoc() const { return commentDownLoc_; }
   void SetCommentDownLoc(TLocation location);
-  const platform::TFont& ComFont() const { return comFont_; }
-  void SetComFont(const platform::TFont& font);
+  const platform::FontSpec& ComFont() const { return comFont_; }
+  void SetComFont(const platform::FontSpec& font);
 
   // Sizes, pixels.
   std::int32_t QuietZone() const { return 4 * pxmag_; }
@@ -129,10 +129,10 @@ class TQRCode {
   void SetMatch(bool value);
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool value);
-  platform::TColor SymbolColor() const { return symbolColor_; }
-  void SetSymbolColor(platform::TColor color) { StoreAndRedraw(symbolColor_, color); }
-  platform::TColor BackColor() const { return backColor_; }
-  void SetBackColor(platform::TColor color) { StoreAndRedraw(backColor_, color); }
+  platform::Color SymbolColor() const { return symbolColor_; }
+  void SetSymbolColor(platform::Color color) { StoreAndRedraw(symbolColor_, color); }
+  platform::Color BackColor() const { return backColor_; }
+  void SetBackColor(platform::Color color) { StoreAndRedraw(backColor_, color); }
   TPictures SymbolPicture() const { return symbolPicture_; }
   void SetSymbolPicture(TPictures picture);
 
@@ -187,7 +187,7 @@ class TQRCode {
   void DrawMetafile(std::string_view piece);
   void FinishMetafile(bool enlarge);
   void DrawModules(platform::ICanvas& canvas) const;
-  void DrawComments(platform::ICanvas& canvas, platform::TSize up, platform::TSize down) const;
+  void DrawComments(platform::ICanvas& canvas, platform::Size up, platform::Size down) const;
   std::int32_t CommentOffset(std::int32_t width, TLocation location) const;
   void RotatePicture(std::int32_t angle);
   void MirrorPicture();
@@ -220,7 +220,7 @@ class TQRCode {
   std::string commentDown_;
   TLocation commentUpLoc_ = TLocation::locLeft;
   TLocation commentDownLoc_ = TLocation::locLeft;
-  platform::TFont comFont_;
+  platform::FontSpec comFont_;
 
   std::int32_t symbolLeft_ = 0;
   std::int32_t symbolTop_ = 0;
@@ -241,8 +241,8 @@ class TQRCode {
   bool reverse_ = false;
   bool match_ = true;
   bool transparent_ = false;
-  platform::TColor symbolColor_ = platform::kBlack;
-  platform::TColor backColor_ = platform::kWhite;
+  platform::Color symbolColor_ = platform::kBlack;
+  platform::Color backColor_ = platform::kWhite;
   TPictures symbolPicture_ = TPictures::picBMP;
 
   bool symbolEnabled_ = true;

@@ -8,8 +8,8 @@
 namespace pavix::qr {
 
 using platform::ICanvas;
-using platform::TRect;
-using platform::TSize;
+using platform::Rect;
+using platform::Size;
 
 void TQRCode::DrawBitmap(std::string_view piece) {
   if (!EncodeSymbol(piece)) return;
@@ -18,8 +18,8 @@ void TQRCode::DrawBitmap(std::string_view piece) {
     return;
   }
   platform::IBitmap& bitmap = *picture_.Bitmap();
-  const TSize up = bitmap.TextExtent(commentUp_);
-  const TSize down = bitmap.TextExtent(commentDown_);
+  const Size up = bitmap.TextExtent(commentUp_);
+  const Size down = bitmap.TextExtent(commentDown_);
   const std::int32_t right = symbolLeft_ + SymbolWidthA();
   const std::int32_t bottom = symbolTop_ + SymbolHeightA();
   if (symbolIndex_ == 1) {
@@ -29,7 +29,7 @@ void TQRCode::DrawBitmap(std::string_view piece) {
       bitmap.SetSize(width_, height_);
     }
     // The background once for the whole layout; later symbols only add modules.
-    if (!transparent_) bitmap.FillRect(match_ ? TRect{0, 0, right, bottom} : TRect{symbolLeft_, symbolTop_, right, bottom},
+    if (!transparent_) bitmap.FillRect(match_ ? Rect{0, 0, right, bottom} : Rect{symbolLeft_, symbolTop_, right, bottom},
                                        backColor_);
   }
   DrawModules(bitmap);
@@ -54,8 +54,8 @@ void TQRCode::DrawMetafile(std::string_view piece) {
   }
   DrawModules(*recorder_);
   recorder_->SetFont(comFont_);
-  const TSize up = recorder_->TextExtent(commentUp_);
-  const TSize down = recorder_->TextExtent(commentDown_);
+  const Size up = recorder_->TextExtent(commentUp_);
+  const Size down = recorder_->TextExtent(commentDown_);
   DrawComments(*recorder_, up, down);
   // One pixel more each way, so that the right and bottom edges of the last
   // modules are inside the picture's frame.
@@ -102,7 +102,7 @@ std::int32_t TQRCode::CommentOffset(std::int32_t width, TLocation location) cons
 // Above the symbol at the top of its cell, or ending where the quiet zone
 // begins when the space above is too low; below likewise. The quiet zone
 // belongs to the symbol, so a comment never covers a module.
-void TQRCode::DrawComments(ICanvas& canvas, TSize up, TSize down) const {
+void TQRCode::DrawComments(ICanvas& canvas, Size up, Size down) const {
   if (!commentUp_.empty()) {
     canvas.TextOut(symbolLeft_ + CommentOffset(up.width, commentUpLoc_),
                    std::min(symbolTop_, symbolTop_ + symbolSpaceUp_ - up.height), commentUp_, backColor_);

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh package
 
 out=$(realpath -m "${1:-dist}")
-version=3.0
+version=$(sed -n 's/^project(PavixPrintServer VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 jobs=$(nproc)
 mkdir -p "$out"
 

@@ -4,7 +4,7 @@
 
 namespace pavix {
 
-TPrinterbase::TPrinterbase(TLogCallback logCallback, platform::IUiDispatcher& ui)
+TPrinterbase::TPrinterbase(LogFunction logCallback, platform::IUiDispatcher& ui)
     : logCallback_(std::move(logCallback)), ui_(ui) {}
 
 void TPrinterbase::Log(const std::string& text) {

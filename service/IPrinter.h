@@ -12,7 +12,7 @@
 namespace pavix {
 
 // Receives each log line on the UI thread; the main window's AddLog.
-using TLogCallback = std::function<void(const std::string& text)>;
+using LogFunction = std::function<void(const std::string& text)>;
 
 class TPrinterbase : public TThread {
  public:
@@ -32,7 +32,7 @@ class TPrinterbase : public TThread {
   void Log(const std::string& text);
 
  protected:
-  TPrinterbase(TLogCallback logCallback, platform::IUiDispatcher& ui);
+  TPrinterbase(LogFunction logCallback, platform::IUiDispatcher& ui);
 
   // For stopping a transport whose threads may be waiting in Log: on the UI
   // thread the queue keeps being served until `stop` returns, so neither
@@ -42,7 +42,7 @@ class TPrinterbase : public TThread {
   platform::IUiDispatcher& Ui() const { return ui_; }
 
  private:
-  const TLogCallback logCallback_;
+  const LogFunction logCallback_;
   platform::IUiDispatcher& ui_;
 };
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "SettingsVocabulary.h"
 #include "uCommon.h"
 #include "uTexts.h"
 
@@ -64,27 +65,27 @@ std::string_view CauseText(DocumentStatus::Problem problem) {
 
 // "（打印机离线：the spooler's words）"
 std::string Because(std::string_view cause, const std::string& detail) {
-  std::string text = texts::System("（") + texts::System(cause);
-  if (!detail.empty()) text += texts::System("：") + detail;
-  return text + texts::System("）");
+  std::string text = texts::ToSystemCodePage("（") + texts::ToSystemCodePage(cause);
+  if (!detail.empty()) text += texts::ToSystemCodePage("：") + detail;
+  return text + texts::ToSystemCodePage("）");
 }
 
 // "，已打印 2 份（共 3 份）"
 std::string CopiesPrinted(std::int32_t printed, std::int32_t copies) {
-  return texts::System("，") + texts::System(texts::kCopiesPrinted) + std::to_string(printed) +
-         texts::System(texts::kCopiesPrintedOf) + std::to_string(copies) + texts::System(texts::kCopiesPrintedEnd);
+  return texts::ToSystemCodePage("，") + texts::ToSystemCodePage(texts::kCopiesPrinted) + std::to_string(printed) +
+         texts::ToSystemCodePage(texts::kCopiesPrintedOf) + std::to_string(copies) + texts::ToSystemCodePage(texts::kCopiesPrintedEnd);
 }
 
 // What became of the copies of a job that stopped half way.
 std::string Outcome(std::int32_t printed, std::int32_t copies, bool leftQueued) {
   std::string text = printed > 0 ? CopiesPrinted(printed, copies) : "";
-  if (leftQueued) return text + texts::System(texts::kNotTakenStillQueued);
-  return text + texts::System(printed > 0 ? texts::kNotTakenRestWithdrawn : texts::kNotTakenWithdrawn);
+  if (leftQueued) return text + texts::ToSystemCodePage(texts::kNotTakenStillQueued);
+  return text + texts::ToSystemCodePage(printed > 0 ? texts::kNotTakenRestWithdrawn : texts::kNotTakenWithdrawn);
 }
 
 std::string NotTakenText(const std::string& printer, const std::string& because, std::int32_t printed,
                          std::int32_t copies, bool leftQueued) {
-  return texts::System(texts::kNotTakenPrinter) + printer + texts::System(texts::kNotTakenNotTaken) + because +
+  return texts::ToSystemCodePage(texts::kNotTakenPrinter) + printer + texts::ToSystemCodePage(texts::kNotTakenNotTaken) + because +
          Outcome(printed, copies, leftQueued);
 }
 
@@ -158,7 +159,7 @@ FollowOutcome FollowCopies(SpooledJob& job, std::stop_token stop, const Delivery
 }  // namespace
 
 SpooledJob SpoolCopies(std::int32_t copies, const TPrintData& data) {
-  SpooledJob job(ReadSetting("PrinterName", ""), copies);
+  SpooledJob job(ReadSetting(settings::kPrinterName, ""), copies);
   // One copy has nothing to wait for; holding it would only cost time.
   const bool hold = copies > 1;
   for (std::int32_t copy = 1; copy <= copies; ++copy) {
@@ -172,7 +173,7 @@ SpooledJob SpoolCopies(std::int32_t copies, const TPrintData& data) {
       const std::int32_t printed = withdrawn.printed + CopiesQueuedUnfollowed(job, copy - 1);
       // The copies before were withdrawn: say so only where some were not.
       if (printed > 0) message += CopiesPrinted(printed, copies);
-      if (withdrawn.leftQueued) message += texts::System(texts::kNotTakenStillQueued);
+      if (withdrawn.leftQueued) message += texts::ToSystemCodePage(texts::kNotTakenStillQueued);
       throw PrintError(message);
     }
   }
@@ -227,8 +228,8 @@ struct DeliveryWatch::State {
     const FollowOutcome outcome =
         FollowCopies(job, stop, timing, [this](Clock::duration) { return timing.SlowPoll; });
     if (outcome.delivered == job.Documents().size() || stop.stop_requested()) return;
-    report(texts::System(texts::kCloudNotTakenYet) + job.Printer() + texts::System(texts::kCloudNotTakenYetMiddle) +
-           outcome.because + texts::System(texts::kCloudNotTakenYetEnd));
+    report(texts::ToSystemCodePage(texts::kCloudNotTakenYet) + job.Printer() + texts::ToSystemCodePage(texts::kCloudNotTakenYetMiddle) +
+           outcome.because + texts::ToSystemCodePage(texts::kCloudNotTakenYetEnd));
   }
 
   std::function<void(const std::string&)> report;

@@ -6,7 +6,7 @@
 
 namespace pavix {
 
-struct TUiTimer::State {
+struct UiTimer::State {
   std::mutex mutex;
   // Counts schedules and cancels: queued work of an older count is stale.
   std::uint64_t generation = 0;
@@ -25,17 +25,17 @@ struct TUiTimer::State {
   }
 };
 
-TUiTimer::TUiTimer(platform::IUiDispatcher& ui)
+UiTimer::UiTimer(platform::IUiDispatcher& ui)
     : ui_(ui), state_(std::make_shared<State>()) {}
 
-TUiTimer::~TUiTimer() {
+UiTimer::~UiTimer() {
   Cancel();
   if (!thread_.joinable()) return;
   thread_.request_stop();
   thread_.join();
 }
 
-void TUiTimer::Schedule(std::chrono::milliseconds delay, std::function<void()> work) {
+void UiTimer::Schedule(std::chrono::milliseconds delay, std::function<void()> work) {
   {
     std::lock_guard lock(state_->mutex);
     ++state_->generation;
@@ -48,7 +48,7 @@ void TUiTimer::Schedule(std::chrono::milliseconds delay, std::function<void()> w
   changed_.notify_all();
 }
 
-void TUiTimer::Cancel() {
+void UiTimer::Cancel() {
   {
     std::lock_guard lock(state_->mutex);
     ++state_->generation;
@@ -58,12 +58,12 @@ void TUiTimer::Cancel() {
   changed_.notify_all();
 }
 
-bool TUiTimer::Pending() const {
+bool UiTimer::Pending() const {
   std::lock_guard lock(state_->mutex);
   return static_cast<bool>(state_->work);
 }
 
-void TUiTimer::Run(std::stop_token stop) {
+void UiTimer::Run(std::stop_token stop) {
   std::unique_lock lock(state_->mutex);
   while (!stop.stop_requested()) {
     if (!state_->due) {

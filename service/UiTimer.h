@@ -16,13 +16,13 @@ namespace pavix {
 // the first Schedule, only sleeps until the time is due and then queues the
 // work, so the UI thread never waits for it. Work that is cancelled, replaced or outlived by the
 // timer never runs, even when it was queued already.
-class TUiTimer {
+class UiTimer {
  public:
-  explicit TUiTimer(platform::IUiDispatcher& ui);
+  explicit UiTimer(platform::IUiDispatcher& ui);
   // Cancels, then ends and joins the thread.
-  ~TUiTimer();
-  TUiTimer(const TUiTimer&) = delete;
-  TUiTimer& operator=(const TUiTimer&) = delete;
+  ~UiTimer();
+  UiTimer(const UiTimer&) = delete;
+  UiTimer& operator=(const UiTimer&) = delete;
 
   // UI thread: `work` runs once `delay` has passed, in place of any work
   // scheduled before.

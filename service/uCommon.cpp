@@ -8,6 +8,7 @@
 #include "HostAddresses.h"
 #include "MachineIdentity.h"
 #include "Registry.h"
+#include "SettingsVocabulary.h"
 #include "uSystemEntries.h"
 #include "uTexts.h"
 
@@ -34,12 +35,12 @@ std::string_view ReasonText(platform::RegistryUnreadableError::Reason reason) {
 [[noreturn]] void ThrowSettingsFileError(const platform::RegistryUnreadableError& error) {
   using Reason = platform::RegistryUnreadableError::Reason;
   if (error.reason == Reason::CannotRead) {
-    throw SettingsFileError(texts::System(texts::kSettingsFileUnreadable) + error.file + " (" + error.detail + ")");
+    throw SettingsFileError(texts::ToSystemCodePage(texts::kSettingsFileUnreadable) + error.file + " (" + error.detail + ")");
   }
-  if (error.reason == Reason::Stopped) throw SettingsFileError(texts::System(texts::kSettingsFileReadStopped) + error.file);
-  throw SettingsFileError(texts::System(texts::kSettingsFileDamaged) + error.file +
-                          texts::System(texts::kSettingsFileLineBefore) + std::to_string(error.line) +
-                          texts::System(texts::kSettingsFileLineAfter) + texts::System(ReasonText(error.reason)));
+  if (error.reason == Reason::Stopped) throw SettingsFileError(texts::ToSystemCodePage(texts::kSettingsFileReadStopped) + error.file);
+  throw SettingsFileError(texts::ToSystemCodePage(texts::kSettingsFileDamaged) + error.file +
+                          texts::ToSystemCodePage(texts::kSettingsFileLineBefore) + std::to_string(error.line) +
+                          texts::ToSystemCodePage(texts::kSettingsFileLineAfter) + texts::ToSystemCodePage(ReasonText(error.reason)));
 }
 
 std::unique_ptr<platform::IRegistryKey> OpenSettingsKey() {
@@ -96,12 +97,12 @@ bool WriteSettings(const NameValueList& list) {
 std::string GetMachineEsn() {
   auto key = OpenSettingsKey();
   if (!key) return "";
-  if (auto stored = QueryString(*key, "ESN")) return *stored;
+  if (auto stored = QueryString(*key, settings::kEsn)) return *stored;
   const std::string braced = platform::NewRegistryGuidText();
   std::string esn = braced.substr(1, braced.size() - 2);
   // An identity that was not stored would change with every run and break
   // the pairing; better none than a passing one.
-  return key->SetString("ESN", esn) ? esn : "";
+  return key->SetString(settings::kEsn, esn) ? esn : "";
 }
 
 AutoStartFailureHooks DefaultAutoStartFailureHooks() {
@@ -116,14 +117,14 @@ AutoStartFailureHooks DefaultAutoStartFailureHooks() {
 bool TerminateRequested() { return terminateRequested; }
 
 void RegisterAutoStart(const std::string& exePath, const AutoStartFailureHooks& onFailure) {
-  if (platform::WriteAutostartEntry(texts::System(texts::kAutoStartEntryName), exePath)) {
+  if (platform::WriteAutostartEntry(texts::ToSystemCodePage(texts::kAutoStartEntryName), exePath)) {
     std::string errorText;
     if (!RegisterLogonTask(exePath, errorText) && onFailure.log) {
-      onFailure.log(texts::System(texts::kLogonTaskFailed) + errorText);
+      onFailure.log(texts::ToSystemCodePage(texts::kLogonTaskFailed) + errorText);
     }
     return;
   }
-  onFailure.showMessage(texts::System(texts::kRunAsAdministrator));
+  onFailure.showMessage(texts::ToSystemCodePage(texts::kRunAsAdministrator));
   onFailure.openWebAddress(kHelpPageUrl);
   onFailure.requestTerminate();
 }

@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "PrintDelivery.h"
+#include "SettingsVocabulary.h"
 #include "Spooler.h"
 #include "uCommon.h"
 #include "uJSON.h"
@@ -54,7 +55,7 @@ void PrintJob(std::int32_t copies, const TJSONlist& job, std::stop_token stop) {
   AwaitDelivery(spooled, std::move(stop));
 }
 
-void SendRawToPrinter(const TPrintData& data) { SendRawToPrinter(data, ReadSetting("PrinterName", ""), false); }
+void SendRawToPrinter(const TPrintData& data) { SendRawToPrinter(data, ReadSetting(settings::kPrinterName, ""), false); }
 
 std::unique_ptr<platform::ISpooledDocument> SendRawToPrinter(const TPrintData& data, const std::string& printer,
                                                              bool hold) {

@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "CodePage.h"
 #include "IntegerText.h"
+#include "PortText.h"
+#include "SettingsVocabulary.h"
 #include "uCommon.h"
 #include "uJSON.h"
 #include "uLocalPrintCommand.h"
@@ -23,9 +26,9 @@ class NotJsonError : public Exception {
 };
 
 std::uint16_t PortFromSetting(const std::string& text) {
-  const std::int32_t port = StrToInt(text);
-  if (port < 0 || port > 65535) throw Exception("'" + text + "' is not a valid port number");
-  return static_cast<std::uint16_t>(port);
+  if (const std::optional<std::uint16_t> port = ParseListenPort(text)) return *port;
+  StrToInt(text);  // a text that is no integer at all is reported as such, as it always was
+  throw Exception("'" + text + "' is not a valid port number");
 }
 
 }  // namespace
@@ -40,9 +43,9 @@ std::string LocalPrintFailureText(const std::string& messageInSystemCodePage) {
   return "{\"RetCode\":-1,\"RetMessage\":" + TJSON::JsonToText(&message, true) + "}";
 }
 
-TLocalPrinter::TLocalPrinter(TLogCallback logCallback, platform::IUiDispatcher& ui)
+TLocalPrinter::TLocalPrinter(LogFunction logCallback, platform::IUiDispatcher& ui)
     : TPrinterbase(std::move(logCallback), ui), HttpServer(std::make_unique<net::HttpServer>()) {
-  HttpServer->DefaultPort = PortFromSetting(ReadSetting("LocalPort", "8212"));
+  HttpServer->DefaultPort = PortFromSetting(ReadSetting(settings::kLocalPort, settings::kDefaultLocalPort));
   HttpServer->Handlers.OnCommandGet = [this](net::HttpContext& context, net::HTTPRequestInfo& request,
                                              net::HTTPResponseInfo& response) {
     HandleRequest(context, request, response);
@@ -86,10 +89,10 @@ void TLocalPrinter::StopServing() {
 
 void TLocalPrinter::HandleRequest(net::HttpContext&, net::HTTPRequestInfo& request, net::HTTPResponseInfo& response) {
   if (!request.PostStream || request.PostStream->empty()) {
-    Log(texts::System(texts::kLocalEmptyJobReceived));
+    Log(texts::ToSystemCodePage(texts::kLocalEmptyJobReceived));
     return;
   }
-  Log(texts::System(texts::kLocalJobReceived));
+  Log(texts::ToSystemCodePage(texts::kLocalJobReceived));
   try {
     const std::string& body = *request.PostStream;
     std::int32_t copies = 1;
@@ -102,7 +105,7 @@ void TLocalPrinter::HandleRequest(net::HttpContext&, net::HTTPRequestInfo& reque
       if (job == nullptr) throw NotJsonError();
       PrintJob(copies, *job, ServingToken());
     }
-    Log(texts::System(texts::kLocalJobSent));
+    Log(texts::ToSystemCodePage(texts::kLocalJobSent));
     response.ContentEncoding = "utf-8";
     response.SetContentType("application/json");
     response.ContentText = LocalPrintSuccessText();
@@ -111,7 +114,7 @@ void TLocalPrinter::HandleRequest(net::HttpContext&, net::HTTPRequestInfo& reque
     response.SetContentType("application/json");
     response.ContentText = LocalPrintFailureText(error.what());
     try {
-      Log(texts::System(texts::kLocalPrintFailedPrefix) + error.what());
+      Log(texts::ToSystemCodePage(texts::kLocalPrintFailedPrefix) + error.what());
     } catch (const std::exception&) {
       // The window is gone; the reply still tells the phone.
     }

@@ -14,10 +14,10 @@ namespace pavix {
 
 class TLocalPrinter : public TPrinterbase {
  public:
-  // Reads LocalPort (default 8212) once; a value that is not a port number
-  // raises. The server is made but does not listen yet. Make the channel
+  // Reads LocalPort (default 8212) once; a value that is neither a port
+  // number nor 0 (any free port) raises. The server is made but does not listen yet. Make the channel
   // with MakeStarted so that its loop starts once it is built.
-  TLocalPrinter(TLogCallback logCallback, platform::IUiDispatcher& ui);
+  TLocalPrinter(LogFunction logCallback, platform::IUiDispatcher& ui);
   ~TLocalPrinter() override;
 
   // (Re)starts listening; raises the bind error when the port is taken.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "SettingsVocabulary.h"
 #include "Spooler.h"
 #include "SystemText.h"
 #include "uCommon.h"
@@ -34,10 +35,10 @@ bool Contains(const std::vector<std::string>& printers, const std::string& name)
 
 TPrinterAdpater::TPrinterAdpater(platform::IUiDispatcher& ui, std::chrono::milliseconds retryInterval)
     : TPrinterAdpater(ChannelFactory{
-                          [&ui](TLogCallback log) -> std::unique_ptr<TPrinterbase> {
+                          [&ui](LogFunction log) -> std::unique_ptr<TPrinterbase> {
                             return MakeStarted<TRuzadOridova>(std::move(log), ui);
                           },
-                          [&ui](TLogCallback log) -> std::unique_ptr<TPrinterbase> {
+                          [&ui](LogFunction log) -> std::unique_ptr<TPrinterbase> {
                             return MakeStarted<TLocalPrinter>(std::move(log), ui);
                           },
                       },
@@ -82,7 +83,7 @@ void TPrinterAdpater::StopService() {
   retryTimer_.Cancel();
   loggedReason_.clear();
   StopCurrentChannel();
-  Log(texts::System(texts::kServiceStopped));
+  Log(texts::ToSystemCodePage(texts::kServiceStopped));
   Settle(ServiceState::Stopped);
 }
 
@@ -115,29 +116,29 @@ void TPrinterAdpater::Start() {
   if (superseded()) return;
 
   const NameValueList settings =
-      ReadSettings({"PrinterType", "PrinterModelType", "LocalPort", "LocalAddr", "PrinterName"});
-  const std::string printerType = settings.Value("PrinterType");
+      ReadSettings({settings::kPrinterType, settings::kPrinterModelType, settings::kLocalPort, settings::kLocalAddr, settings::kPrinterName});
+  const std::string printerType = settings.Value(settings::kPrinterType);
   if (printerType.empty()) {
-    Log(texts::System(texts::kConfigureFirst));
+    Log(texts::ToSystemCodePage(texts::kConfigureFirst));
     if (!superseded()) Settle(ServiceState::Stopped);
     return;
   }
-  const std::string printerName = settings.Value("PrinterName");
+  const std::string printerName = settings.Value(settings::kPrinterName);
   if (printerName.empty()) {
     // Waiting cannot help: only the settings can.
-    Log(texts::System(texts::kPrinterNotFound));
+    Log(texts::ToSystemCodePage(texts::kPrinterNotFound));
     if (!superseded()) Settle(ServiceState::Stopped);
     return;
   }
   if (!PrinterInstalled(printerName)) {
-    RetryLater(texts::System(texts::kPrinterNotFound), request);
+    RetryLater(texts::ToSystemCodePage(texts::kPrinterNotFound), request);
     return;
   }
 
-  const bool cloud = printerType == "1";
+  const bool cloud = printerType == settings::kCloudPrinting;
   // As the local channel reads it: no port stored is the default port.
-  const std::string storedPort = settings.Value("LocalPort");
-  const std::string localPort = storedPort.empty() ? "8212" : storedPort;
+  const std::string storedPort = settings.Value(settings::kLocalPort);
+  const std::string localPort = storedPort.empty() ? settings::kDefaultLocalPort : storedPort;
   // The local channel listens on the port it was made with.
   if (!cloud && LocalChannel && localPort != localChannelPort_) {
     DropLocalChannel();
@@ -166,12 +167,12 @@ void TPrinterAdpater::Start() {
   } catch (const std::exception& error) {
     CurrentChannel_->Running = false;
     StopQuietly(*CurrentChannel_);
-    RetryLater(texts::System(texts::kServiceStartFailedPrefix) + error.what(), request);
+    RetryLater(texts::ToSystemCodePage(texts::kServiceStartFailedPrefix) + error.what(), request);
     return;
   }
   if (superseded()) return;
   loggedReason_.clear();
-  Log(texts::System(texts::kServiceStarted));
+  Log(texts::ToSystemCodePage(texts::kServiceStarted));
   if (superseded()) return;
   Settle(ServiceState::Serving);
   if (OnServing) OnServing();
@@ -182,7 +183,7 @@ void TPrinterAdpater::RetryLater(const std::string& reason, std::uint64_t reques
     const bool firstFailure = loggedReason_.empty();
     loggedReason_ = reason;
     Log(reason);
-    if (firstFailure) Log(texts::System(texts::kServiceWillRetry));
+    if (firstFailure) Log(texts::ToSystemCodePage(texts::kServiceWillRetry));
   }
   if (requests_ != request) return;
   Settle(ServiceState::Retrying);

@@ -25,8 +25,8 @@ class TPrinterAdpater {
   // maker gets the controller's LogCallback at the time of the start that
   // makes the channel.
   struct ChannelFactory {
-    std::function<std::unique_ptr<TPrinterbase>(TLogCallback)> MakeCloud;
-    std::function<std::unique_ptr<TPrinterbase>(TLogCallback)> MakeLocal;
+    std::function<std::unique_ptr<TPrinterbase>(LogFunction)> MakeCloud;
+    std::function<std::unique_ptr<TPrinterbase>(LogFunction)> MakeLocal;
   };
 
   enum class ServiceState {
@@ -47,7 +47,7 @@ class TPrinterAdpater {
   TPrinterAdpater& operator=(const TPrinterAdpater&) = delete;
 
   // Set by the main window before every StartService.
-  TLogCallback LogCallback;
+  LogFunction LogCallback;
   // UI thread, after every start, retry and stop has settled (not after a
   // retry that fails again); State() says how.
   std::function<void()> OnStateChanged;
@@ -103,7 +103,7 @@ class TPrinterAdpater {
   std::string loggedReason_;
   // Counts StartService, StopService and CancelRetry calls.
   std::uint64_t requests_ = 0;
-  TUiTimer retryTimer_;
+  UiTimer retryTimer_;
 };
 
 }  // namespace pavix

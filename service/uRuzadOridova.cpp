@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "CodePage.h"
-#include "IntegerText.h"
+#include "PortText.h"
 #include "uCommon.h"
 #include "uJSON.h"
 #include "uLocalPrintCommand.h"
@@ -19,9 +19,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kCloudHost = "cloud.pavix.net";
 constexpr std::uint16_t kCloudPort = 64139;
-// The service answers a refused handshake with another status; that is
-// retried without filling the log.
-constexpr const char* kStatusError = "Error Decoding Header: Switching Protocols";
 
 std::string CloudHost() {
   const char* host = std::getenv("PAVIX_CLOUD_HOST");
@@ -30,13 +27,8 @@ std::string CloudHost() {
 
 std::uint16_t CloudPort() {
   const char* port = std::getenv("PAVIX_CLOUD_PORT");
-  if (port == nullptr || *port == '\0') return kCloudPort;
-  try {
-    const std::int32_t value = StrToInt(port);
-    if (value > 0 && value <= 65535) return static_cast<std::uint16_t>(value);
-  } catch (const IntegerConversionError&) {
-  }
-  return kCloudPort;
+  if (port == nullptr) return kCloudPort;
+  return ParsePort(port).value_or(kCloudPort);
 }
 
 std::int32_t IntegerOf(const TJSONbase* value) {
@@ -55,10 +47,10 @@ std::chrono::milliseconds WithJitter(std::chrono::milliseconds delay) {
 
 }  // namespace
 
-TRuzadOridova::TRuzadOridova(TLogCallback logCallback, platform::IUiDispatcher& ui)
+TRuzadOridova::TRuzadOridova(LogFunction logCallback, platform::IUiDispatcher& ui)
     : TRuzadOridova(std::move(logCallback), ui, Timing{}) {}
 
-TRuzadOridova::TRuzadOridova(TLogCallback logCallback, platform::IUiDispatcher& ui, const Timing& timing)
+TRuzadOridova::TRuzadOridova(LogFunction logCallback, platform::IUiDispatcher& ui, const Timing& timing)
     : TPrinterbase(std::move(logCallback), ui),
       timing_(timing),
       esn_(GetMachineEsn()),
@@ -242,7 +234,7 @@ void TRuzadOridova::MarkHealthy() {
   DisarmHealthyCheck();
   // A link that has been healthy is retried at once when it drops.
   nextDelay_ = std::chrono::milliseconds(0);
-  if (outageLogged_) Log(texts::System(texts::kCloudLinkRestored));
+  if (outageLogged_) Log(texts::ToSystemCodePage(texts::kCloudLinkRestored));
   outageLogged_ = false;
   errorLogged_ = false;
 }
@@ -253,7 +245,7 @@ void TRuzadOridova::LinkDown() {
   DisarmHealthyCheck();
   if (outageLogged_) return;
   outageLogged_ = true;
-  Log(texts::System(texts::kCloudLinkLost));
+  Log(texts::ToSystemCodePage(texts::kCloudLinkLost));
 }
 
 void TRuzadOridova::LogLinkError(const std::string& error) {
@@ -262,7 +254,7 @@ void TRuzadOridova::LogLinkError(const std::string& error) {
   if (errorLogged_) return;
   errorLogged_ = true;
   outageLogged_ = true;
-  Log(texts::System(texts::kCloudErrorPrefix) + error);
+  Log(texts::ToSystemCodePage(texts::kCloudErrorPrefix) + error);
 }
 
 void TRuzadOridova::DropLink(const std::string& error) {
@@ -316,7 +308,7 @@ void TRuzadOridova::HandleMessage(net::WebSocketConnection* connection, const st
     // taking more until it catches up; what is here still prints.
     const net::WebSocketQueueLimit& limit = WsClient->ReceiveQueueLimit;
     if (messages_.size() > limit.Messages || messageBytes_ > limit.Bytes) {
-      DropLink(texts::System(texts::kCloudBacklogFull));
+      DropLink(texts::ToSystemCodePage(texts::kCloudBacklogFull));
     }
     return;
   }
@@ -334,7 +326,7 @@ void TRuzadOridova::HandleMessage(net::WebSocketConnection* connection, const st
 }
 
 void TRuzadOridova::HandleJob(const std::string& text) {
-  Log(texts::System(texts::kCloudJobReceived));
+  Log(texts::ToSystemCodePage(texts::kCloudJobReceived));
   try {
     const std::string message = platform::Utf16ToSystem(platform::Utf8ToUtf16(text));
     const std::unique_ptr<TJSONbase> tree = TJSON::JsonFromText(message, false);
@@ -348,10 +340,10 @@ void TRuzadOridova::HandleJob(const std::string& text) {
       if (list == nullptr) throw Exception("The print job is not JSON text");
       PrintCloudJob(IntegerOf(object->FieldByName("MN")), *list);
     }
-    Log(texts::System(texts::kCloudJobSent));
+    Log(texts::ToSystemCodePage(texts::kCloudJobSent));
   } catch (const std::exception& error) {
     // Nothing more of this message prints; later messages are handled as usual.
-    Log(texts::System(texts::kCloudPrintFailedPrefix) + error.what());
+    Log(texts::ToSystemCodePage(texts::kCloudPrintFailedPrefix) + error.what());
   }
 }
 

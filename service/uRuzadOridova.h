@@ -45,8 +45,8 @@ class TRuzadOridova : public TPrinterbase {
 
   // Reads ESN once; the host is the cloud's unless PAVIX_CLOUD_HOST and
   // PAVIX_CLOUD_PORT say otherwise. Not connected; make it with MakeStarted.
-  TRuzadOridova(TLogCallback logCallback, platform::IUiDispatcher& ui);
-  TRuzadOridova(TLogCallback logCallback, platform::IUiDispatcher& ui, const Timing& timing);
+  TRuzadOridova(LogFunction logCallback, platform::IUiDispatcher& ui);
+  TRuzadOridova(LogFunction logCallback, platform::IUiDispatcher& ui, const Timing& timing);
   ~TRuzadOridova() override;
 
   // UI thread. StartChannel drops any connection and connects again; when

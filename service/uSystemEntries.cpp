@@ -9,7 +9,7 @@ namespace pavix {
 
 namespace {
 
-std::string EntryName() { return texts::System(texts::kAutoStartEntryName); }
+std::string EntryName() { return texts::ToSystemCodePage(texts::kAutoStartEntryName); }
 
 // Windows paths ignore letter case, and the firewall gives them back as stored.
 bool SamePath(const std::string& a, const std::string& b) {
@@ -49,7 +49,7 @@ bool EnsureFirewallRule(const std::string& exePath, std::string& errorText) {
 
 void CheckFirewallRule(const std::string& exePath, const std::function<void(const std::string&)>& log) {
   std::string errorText;
-  if (!EnsureFirewallRule(exePath, errorText)) log(texts::System(texts::kFirewallRuleFailed) + errorText);
+  if (!EnsureFirewallRule(exePath, errorText)) log(texts::ToSystemCodePage(texts::kFirewallRuleFailed) + errorText);
 }
 
 bool RemoveSystemEntries(std::string& errorText) {

@@ -4,6 +4,6 @@
 
 namespace pavix::texts {
 
-std::string System(std::string_view text) { return platform::Utf8ToSystem(text); }
+std::string ToSystemCodePage(std::string_view text) { return platform::Utf8ToSystem(text); }
 
 }  // namespace pavix::texts

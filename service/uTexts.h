@@ -96,6 +96,6 @@ inline constexpr std::string_view kSettingsFileUnreadable = "设置文件无法�
 inline constexpr std::string_view kSettingsFileReadStopped = "收到停止请求，设置文件未读完：";
 
 // `text` (one of the constants above) in the system code page.
-std::string System(std::string_view text);
+std::string ToSystemCodePage(std::string_view text);
 
 }  // namespace pavix::texts

@@ -10,7 +10,7 @@ namespace pavix {
 enum class ControlKind { Panel, Label, Link, Button, Edit, RadioButton, CheckBox, DropDownList, Memo, Image };
 
 template <class Id>
-struct TControlLayout {
+struct ControlLayout {
   Id id;
   std::string_view name;
   ControlKind kind;
@@ -20,7 +20,7 @@ struct TControlLayout {
   bool checked = false;
 };
 
-struct TWindowLayout {
+struct WindowLayout {
   std::string_view caption;  // UTF-8
   int clientWidth, clientHeight;
 };

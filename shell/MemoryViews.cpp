@@ -2,11 +2,11 @@
 
 namespace pavix {
 
-TMemoryMainView::TMemoryMainView() {
-  for (const auto& control : kMainLayout) captions[control.id] = texts::System(control.caption);
+MemoryMainView::MemoryMainView() {
+  for (const auto& control : kMainLayout) captions[control.id] = texts::ToSystemCodePage(control.caption);
 }
 
-TMemoryConfigView::TMemoryConfigView() {
+MemoryConfigView::MemoryConfigView() {
   for (const auto& control : kConfigLayout) {
     const bool edit = control.kind == ControlKind::Edit;
     controls[control.id] = {control.checked, edit ? std::string(control.caption) : std::string(), control.visible,
@@ -14,23 +14,23 @@ TMemoryConfigView::TMemoryConfigView() {
   }
 }
 
-void TMemoryConfigView::SetChecked(ConfigControl control, bool checked) {
+void MemoryConfigView::SetChecked(ConfigControl control, bool checked) {
   controls.at(control).checked = checked;
   // The two radio buttons are one group.
   if (checked && control == ConfigControl::RadioButton1) controls.at(ConfigControl::RadioButton2).checked = false;
   if (checked && control == ConfigControl::RadioButton2) controls.at(ConfigControl::RadioButton1).checked = false;
 }
 
-void TMemoryConfigView::SetPrinters(const std::vector<std::string>& names) {
+void MemoryConfigView::SetPrinters(const std::vector<std::string>& names) {
   printers = names;
   printerIndex = -1;
 }
 
-void TMemoryConfigView::SetPrinterIndex(int index) {
+void MemoryConfigView::SetPrinterIndex(int index) {
   printerIndex = index >= 0 && static_cast<std::size_t>(index) < printers.size() ? index : -1;
 }
 
-std::string TMemoryConfigView::SelectedPrinter() const {
+std::string MemoryConfigView::SelectedPrinter() const {
   return printerIndex >= 0 ? printers[static_cast<std::size_t>(printerIndex)] : std::string();
 }
 

@@ -13,9 +13,9 @@
 // dialogs, and the tests read what the logic did to them.
 namespace pavix {
 
-class TMemoryMainView : public IMainView {
+class MemoryMainView : public IMainView {
  public:
-  TMemoryMainView();
+  MemoryMainView();
   void SetCaption(MainControl control, const std::string& caption) override { captions[control] = caption; }
   void AppendLogLine(const std::string& line) override { log.push_back(line); }
   void SetWindowVisible(bool visible) override { windowVisible = visible; }
@@ -29,7 +29,7 @@ class TMemoryMainView : public IMainView {
   std::string trayTip;
 };
 
-class TMemoryConfigView : public IConfigView {
+class MemoryConfigView : public IConfigView {
  public:
   struct Control {
     bool checked = false;
@@ -38,7 +38,7 @@ class TMemoryConfigView : public IConfigView {
     int top = 0;
   };
 
-  TMemoryConfigView();
+  MemoryConfigView();
   bool Checked(ConfigControl control) const override { return controls.at(control).checked; }
   void SetChecked(ConfigControl control, bool checked) override;
   std::string Text(ConfigControl control) const override { return controls.at(control).text; }
@@ -59,7 +59,7 @@ class TMemoryConfigView : public IConfigView {
   bool closed = false;
 };
 
-class TMemoryQrCodeView : public IQrCodeView {
+class MemoryQrCodeView : public IQrCodeView {
  public:
   void SetPicture(std::unique_ptr<platform::IBitmap> bitmap) override { picture = std::move(bitmap); }
   void Close() override { closed = true; }

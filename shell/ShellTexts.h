@@ -2,15 +2,16 @@
 
 #include <string_view>
 
+#include "ProductVersion.h"
 #include "uTexts.h"
 
 // The fixed texts of the windows and dialogs, in UTF-8 here and handed out in
-// the system code page with texts::System, like the service's own texts.
+// the system code page with texts::ToSystemCodePage, like the service's own texts.
 namespace pavix::texts {
 
 // Main window.
-inline constexpr std::string_view kMainCaption = "Melvo手机版/Pavix-打印服务器V3.0";
-inline constexpr std::string_view kTrayTip = "Melvo手机版/Pavix 打印服务器V3.0";
+inline constexpr std::string_view kMainCaption = "Melvo手机版/Pavix-打印服务器V" PAVIX_VERSION;
+inline constexpr std::string_view kTrayTip = "Melvo手机版/Pavix 打印服务器V" PAVIX_VERSION;
 inline constexpr std::string_view kModeLabel = "服务模式：";
 inline constexpr std::string_view kCloudMode = "云打印";
 inline constexpr std::string_view kLocalMode = "本地打印";
@@ -18,7 +19,7 @@ inline constexpr std::string_view kLocalMode = "本地打印";
 // tip meanwhile.
 inline constexpr std::string_view kCloudModeRetrying = "云打印(重试中)";
 inline constexpr std::string_view kLocalModeRetrying = "本地打印(重试中)";
-inline constexpr std::string_view kTrayTipRetrying = "Melvo手机版/Pavix 打印服务器V3.0 - 服务未启动，正在重试";
+inline constexpr std::string_view kTrayTipRetrying = "Melvo手机版/Pavix 打印服务器V" PAVIX_VERSION " - 服务未启动，正在重试";
 inline constexpr std::string_view kPairingButton = "二维码";
 inline constexpr std::string_view kSettingsButton = "参数设置";
 inline constexpr std::string_view kStartService = "开启服务";

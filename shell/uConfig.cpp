@@ -1,7 +1,8 @@
 #include "uConfig.h"
 
 #include "Exception.h"
-#include "IntegerText.h"
+#include "PortText.h"
+#include "SettingsVocabulary.h"
 #include "Shell.h"
 #include "Spooler.h"
 #include "SystemText.h"
@@ -14,23 +15,13 @@ namespace {
 constexpr int kLocalFieldsTop = 126;
 constexpr int kCloudFieldsTop = 97;
 
-std::string Str(std::string_view text) { return texts::System(text); }
-
 }  // namespace
 
-std::string BuildSummary(const TSettingsValues& values) {
+std::string BuildSummary(const SettingsValues& values) {
   return values.PrinterType + "_" + values.PrinterModelType + "_" + values.LocalAddr + "_" + values.LocalPort + "_" +
          values.PrinterName;
 }
 
-bool IsUsablePort(const std::string& text) {
-  try {
-    const std::int32_t port = StrToInt(text);
-    return port >= 1 && port <= 65535;
-  } catch (const IntegerConversionError&) {
-    return false;
-  }
-}
 
 TfrmConfig::TfrmConfig(IShell& shell) : TfrmConfig(shell, GetLocalAddresses) {}
 
@@ -64,7 +55,7 @@ void TfrmConfig::FormShow() {
   FillPrinterList();
   LoadSettings();
   IConfigView& view = View();
-  if (view.Text(ConfigControl::edtport).empty()) view.SetText(ConfigControl::edtport, "8212");
+  if (view.Text(ConfigControl::edtport).empty()) view.SetText(ConfigControl::edtport, settings::kDefaultLocalPort);
   if (!view.Text(ConfigControl::edtip).empty()) return;
   std::vector<std::string> addresses;
   if (localAddresses_(addresses) == 0 || addresses.empty()) return;
@@ -96,13 +87,13 @@ void TfrmConfig::FillPrinterList() {
 }
 
 void TfrmConfig::LoadSettings() {
-  const NameValueList stored = ReadSettings({"PrinterType", "PrinterModelType", "LocalPort", "LocalAddr", "PrinterName"});
-  const TSettingsValues values{stored.Value("PrinterType"), stored.Value("PrinterModelType"), stored.Value("LocalAddr"),
-                               stored.Value("LocalPort"), stored.Value("PrinterName")};
+  const NameValueList stored = ReadSettings({settings::kPrinterType, settings::kPrinterModelType, settings::kLocalPort, settings::kLocalAddr, settings::kPrinterName});
+  const SettingsValues values{stored.Value(settings::kPrinterType), stored.Value(settings::kPrinterModelType), stored.Value(settings::kLocalAddr),
+                               stored.Value(settings::kLocalPort), stored.Value(settings::kPrinterName)};
   IConfigView& view = View();
-  if (values.PrinterType == "1") Check(ConfigControl::RadioButton1);
-  if (values.PrinterType == "2") Check(ConfigControl::RadioButton2);
-  if (values.PrinterModelType == "1") view.SetChecked(ConfigControl::chkuseappmodel, true);
+  if (values.PrinterType == settings::kCloudPrinting) Check(ConfigControl::RadioButton1);
+  if (values.PrinterType == settings::kLocalPrinting) Check(ConfigControl::RadioButton2);
+  if (values.PrinterModelType == settings::kAppTemplate) view.SetChecked(ConfigControl::chkuseappmodel, true);
   view.SetText(ConfigControl::edtip, values.LocalAddr);
   view.SetText(ConfigControl::edtport, values.LocalPort);
   if (!values.PrinterName.empty()) {
@@ -117,22 +108,22 @@ void TfrmConfig::LoadSettings() {
 
 bool TfrmConfig::SaveSettings() {
   const IConfigView& view = View();
-  TSettingsValues values;
-  if (view.Checked(ConfigControl::RadioButton1)) values.PrinterType = "1";
-  if (view.Checked(ConfigControl::RadioButton2)) values.PrinterType = "2";
+  SettingsValues values;
+  if (view.Checked(ConfigControl::RadioButton1)) values.PrinterType = settings::kCloudPrinting;
+  if (view.Checked(ConfigControl::RadioButton2)) values.PrinterType = settings::kLocalPrinting;
   // The template choice never reaches the store: the app's own template is always used.
-  values.PrinterModelType = "1";
+  values.PrinterModelType = settings::kAppTemplate;
   values.LocalAddr = view.Text(ConfigControl::edtip);
   values.LocalPort = view.Text(ConfigControl::edtport);
   const int index = view.PrinterIndex();
   if (index >= 0 && static_cast<std::size_t>(index) < printers_.size()) values.PrinterName = printers_[index];
 
   NameValueList list;
-  for (const auto& [name, value] : {std::pair<const char*, const std::string&>{"PrinterType", values.PrinterType},
-                                    {"PrinterModelType", values.PrinterModelType},
-                                    {"LocalAddr", values.LocalAddr},
-                                    {"LocalPort", values.LocalPort},
-                                    {"PrinterName", values.PrinterName}}) {
+  for (const auto& [name, value] : {std::pair<const char*, const std::string&>{settings::kPrinterType, values.PrinterType},
+                                    {settings::kPrinterModelType, values.PrinterModelType},
+                                    {settings::kLocalAddr, values.LocalAddr},
+                                    {settings::kLocalPort, values.LocalPort},
+                                    {settings::kPrinterName, values.PrinterName}}) {
     // An empty box leaves the stored value as it is.
     if (!value.empty()) list.Add(name, value);
   }
@@ -145,22 +136,22 @@ void TfrmConfig::FlatButton3Click() {
   const IConfigView& view = View();
   const bool local = view.Checked(ConfigControl::RadioButton2);
   if (!view.Checked(ConfigControl::RadioButton1) && !local) {
-    shell_.ShowMessage(Str(texts::kChoosePrintMode));
+    shell_.ShowMessage(texts::ToSystemCodePage(texts::kChoosePrintMode));
     return;
   }
   if (local && (view.Text(ConfigControl::edtip).empty() || view.Text(ConfigControl::edtport).empty())) {
-    shell_.ShowMessage(Str(texts::kLocalNeedsAddressAndPort));
+    shell_.ShowMessage(texts::ToSystemCodePage(texts::kLocalNeedsAddressAndPort));
     return;
   }
-  if (local && !IsUsablePort(view.Text(ConfigControl::edtport))) {
-    shell_.ShowMessage(Str(texts::kInvalidPort));
+  if (local && !ParsePort(view.Text(ConfigControl::edtport))) {
+    shell_.ShowMessage(texts::ToSystemCodePage(texts::kInvalidPort));
     return;
   }
   if (!SaveSettings()) {
-    shell_.ShowMessage(Str(texts::kSaveFailed));
+    shell_.ShowMessage(texts::ToSystemCodePage(texts::kSaveFailed));
     return;
   }
-  shell_.ShowMessage(Str(SummaryBefore != SummaryAfter ? texts::kSavedRescan : texts::kSaved));
+  shell_.ShowMessage(texts::ToSystemCodePage(SummaryBefore != SummaryAfter ? texts::kSavedRescan : texts::kSaved));
   ModalResult = true;
   View().Close();
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ControlLayout.h"
+#include "SettingsVocabulary.h"
 #include "ShellTexts.h"
 
 // The settings dialog: print mode, the LAN address and port of local
@@ -20,8 +21,8 @@ enum class ConfigControl {
   FlatButton1, FlatButton3, Label1
 };
 
-inline constexpr TWindowLayout kConfigWindow{texts::kSettingsButton, 294, 238};
-inline constexpr std::array<TControlLayout<ConfigControl>, 12> kConfigLayout{{
+inline constexpr WindowLayout kConfigWindow{texts::kSettingsButton, 294, 238};
+inline constexpr std::array<ControlLayout<ConfigControl>, 12> kConfigLayout{{
     {ConfigControl::RadioButton1, "RadioButton1", ControlKind::RadioButton, texts::kCloudMode, 32, 26, 76, 17},
     {ConfigControl::RadioButton2, "RadioButton2", ControlKind::RadioButton, texts::kLocalMode, 178, 26, 92, 17},
     {ConfigControl::chkuseappmodel, "chkuseappmodel", ControlKind::CheckBox, texts::kUseAppTemplate, 76, 49, 146, 17,
@@ -29,7 +30,7 @@ inline constexpr std::array<TControlLayout<ConfigControl>, 12> kConfigLayout{{
     {ConfigControl::Label2, "Label2", ControlKind::Label, texts::kAddressLabel, 29, 75, 46, 13, false},
     {ConfigControl::edtip, "edtip", ControlKind::Edit, "", 76, 72, 185, 19, false},
     {ConfigControl::Label3, "Label3", ControlKind::Label, texts::kPortLabel, 29, 101, 46, 13, false},
-    {ConfigControl::edtport, "edtport", ControlKind::Edit, "8212", 76, 97, 55, 19, false},
+    {ConfigControl::edtport, "edtport", ControlKind::Edit, settings::kDefaultLocalPort, 76, 97, 55, 19, false},
     {ConfigControl::Label4, "Label4", ControlKind::Label, texts::kPrinterLabel, 29, 126, 52, 13},
     {ConfigControl::cbxprinter, "cbxprinter", ControlKind::DropDownList, "", 76, 122, 188, 21},
     {ConfigControl::FlatButton1, "FlatButton1", ControlKind::Button, texts::kCancel, 48, 161, 75, 25},
@@ -59,16 +60,13 @@ class IConfigView {
 using AddressSource = std::function<int(std::vector<std::string>&)>;
 
 // The five values of a summary, in summary order.
-struct TSettingsValues {
+struct SettingsValues {
   std::string PrinterType, PrinterModelType, LocalAddr, LocalPort, PrinterName;
 };
 
 // The values joined with "_": saving changed what the app scanned when the
 // summaries before and after differ.
-std::string BuildSummary(const TSettingsValues& values);
-
-// A port the local endpoint can listen on: an integer text from 1 to 65535.
-bool IsUsablePort(const std::string& text);
+std::string BuildSummary(const SettingsValues& values);
 
 class TfrmConfig {
  public:

@@ -2,6 +2,7 @@
 
 #include "ExecutablePath.h"
 #include "Exception.h"
+#include "SettingsVocabulary.h"
 #include "SingleInstance.h"
 #include "uCommon.h"
 #include "uConfig.h"
@@ -14,8 +15,6 @@ namespace pavix {
 namespace {
 
 constexpr int kServiceMeantToRun = 100;
-
-std::string Str(std::string_view text) { return texts::System(text); }
 
 }  // namespace
 
@@ -62,7 +61,7 @@ void TfrmMain::FormShow() {
 void TfrmMain::FlatButton1Click() {
   std::string printerType;
   try {
-    printerType = ReadSetting("PrinterType", "");
+    printerType = ReadSetting(settings::kPrinterType, "");
   } catch (const SettingsFileError& error) {
     // Said in the log like a missing setup, with the file and the line, so
     // that whoever reads the log knows what to fix before starting again.
@@ -70,18 +69,18 @@ void TfrmMain::FlatButton1Click() {
     return;
   }
   if (printerType.empty()) {
-    AddLog(Str(texts::kConfigureFirst));
+    AddLog(texts::ToSystemCodePage(texts::kConfigureFirst));
     return;
   }
-  View().SetCaption(MainControl::lblModel, Str(printerType == "1" ? texts::kCloudMode : texts::kLocalMode));
+  View().SetCaption(MainControl::lblModel, texts::ToSystemCodePage(printerType == settings::kCloudPrinting ? texts::kCloudMode : texts::kLocalMode));
   TPrinterAdpater& controller = Controller();
   if (tag_ == kServiceMeantToRun) {
     tag_ = 0;
-    View().SetCaption(MainControl::FlatButton1, Str(texts::kStartService));
+    View().SetCaption(MainControl::FlatButton1, texts::ToSystemCodePage(texts::kStartService));
     controller.StopService();
   } else {
     tag_ = kServiceMeantToRun;
-    View().SetCaption(MainControl::FlatButton1, Str(texts::kStopService));
+    View().SetCaption(MainControl::FlatButton1, texts::ToSystemCodePage(texts::kStopService));
     controller.LogCallback = [this](const std::string& text) { AddLog(text); };
     controller.OnStateChanged = [this] { ShowServiceState(); };
     controller.StartService();
@@ -121,18 +120,18 @@ void TfrmMain::ShowServiceState() {
   using State = TPrinterAdpater::ServiceState;
   const State state = Controller().State();
   if (state == State::Stopped) {
-    View().SetTrayTip(Str(texts::kTrayTip));
+    View().SetTrayTip(texts::ToSystemCodePage(texts::kTrayTip));
     return;
   }
   // Serving or trying to: the service is meant to run, and a click stops it.
   tag_ = kServiceMeantToRun;
-  View().SetCaption(MainControl::FlatButton1, Str(texts::kStopService));
-  const bool cloud = ReadSetting("PrinterType", "") == "1";
+  View().SetCaption(MainControl::FlatButton1, texts::ToSystemCodePage(texts::kStopService));
+  const bool cloud = ReadSetting(settings::kPrinterType, "") == settings::kCloudPrinting;
   const bool retrying = state == State::Retrying;
   View().SetCaption(MainControl::lblModel,
-                    Str(cloud ? (retrying ? texts::kCloudModeRetrying : texts::kCloudMode)
+                    texts::ToSystemCodePage(cloud ? (retrying ? texts::kCloudModeRetrying : texts::kCloudMode)
                               : (retrying ? texts::kLocalModeRetrying : texts::kLocalMode)));
-  View().SetTrayTip(Str(retrying ? texts::kTrayTipRetrying : texts::kTrayTip));
+  View().SetTrayTip(texts::ToSystemCodePage(retrying ? texts::kTrayTipRetrying : texts::kTrayTip));
 }
 
 std::unique_ptr<TPrinterAdpater> MakeServiceController(platform::IUiDispatcher& ui) {
@@ -144,7 +143,7 @@ int RunPrintServer(IProgramShell& shell, const ControllerMaker& makeController, 
   if (!claim) {
     // Where UAC is off the Run entry has started the program already.
     if (start == StartKind::ByLogonTask) return 0;
-    shell.ShowMessage(Str(texts::kAlreadyRunning));
+    shell.ShowMessage(texts::ToSystemCodePage(texts::kAlreadyRunning));
     return 1;
   }
   TfrmMain form(shell);

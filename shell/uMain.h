@@ -19,8 +19,8 @@ namespace pavix {
 
 enum class MainControl { FlatPanel1, Label1, lblModel, FlatButton4, FlatButton2, FlatButton1, Panel1, Memo };
 
-inline constexpr TWindowLayout kMainWindow{texts::kMainCaption, 440, 533};
-inline constexpr std::array<TControlLayout<MainControl>, 8> kMainLayout{{
+inline constexpr WindowLayout kMainWindow{texts::kMainCaption, 440, 533};
+inline constexpr std::array<ControlLayout<MainControl>, 8> kMainLayout{{
     {MainControl::FlatPanel1, "FlatPanel1", ControlKind::Panel, "", 0, 0, 440, 77},
     {MainControl::Label1, "Label1", ControlKind::Label, texts::kModeLabel, 12, 15, 75, 13},
     {MainControl::lblModel, "lblModel", ControlKind::Label, "", 81, 15, 97, 13},

@@ -5,6 +5,7 @@
 #include "Exception.h"
 #include "IntegerText.h"
 #include "QRCode.h"
+#include "SettingsVocabulary.h"
 #include "Shell.h"
 #include "uCommon.h"
 #include "uJSON.h"
@@ -18,12 +19,12 @@ constexpr std::int32_t kPairingVersion = 8;
 
 }  // namespace
 
-NameValueList ReadPairingSettings() { return ReadSettings({"PrinterType", "PrinterModelType", "LocalPort", "LocalAddr"}); }
+NameValueList ReadPairingSettings() { return ReadSettings({settings::kPrinterType, settings::kPrinterModelType, settings::kLocalPort, settings::kLocalAddr}); }
 
 std::optional<std::string_view> PairingPrecheckFailure(const NameValueList& settings) {
-  const std::string type = settings.Value("PrinterType");
+  const std::string type = settings.Value(settings::kPrinterType);
   if (type.empty()) return texts::kNoPrintMode;
-  if (type == "2" && (settings.Value("LocalPort").empty() || settings.Value("LocalAddr").empty())) {
+  if (type == settings::kLocalPrinting && (settings.Value(settings::kLocalPort).empty() || settings.Value(settings::kLocalAddr).empty())) {
     return texts::kIncompleteSettings;
   }
   return std::nullopt;
@@ -32,10 +33,10 @@ std::optional<std::string_view> PairingPrecheckFailure(const NameValueList& sett
 std::string PairingPayloadText(const NameValueList& settings, const std::string& esn) {
   TJSONobject payload(false);
   payload.AddField(u"QRType", std::string("PCPrinter"));
-  payload.AddField(u"Type", StrToInt(settings.Value("PrinterType")));
-  payload.AddField(u"Model", StrToInt(settings.Value("PrinterModelType")));
-  payload.AddField(u"Addr", settings.Value("LocalAddr"));
-  payload.AddField(u"Port", StrToInt(settings.Value("LocalPort")));
+  payload.AddField(u"Type", StrToInt(settings.Value(settings::kPrinterType)));
+  payload.AddField(u"Model", StrToInt(settings.Value(settings::kPrinterModelType)));
+  payload.AddField(u"Addr", settings.Value(settings::kLocalAddr));
+  payload.AddField(u"Port", StrToInt(settings.Value(settings::kLocalPort)));
   payload.AddField(u"PESN", esn);
   return TJSON::JsonToText(&payload, true);
 }
@@ -64,7 +65,7 @@ void TfrmQrCode::FormShow() {
   const platform::IGraphics& graphics = platform::SystemGraphics();
   qr::TQRCode symbol(graphics, nullptr);
   if (!DrawPairingSymbol(symbol, text)) {
-    shell_.ShowMessage(texts::System(texts::kPairingTooLong));
+    shell_.ShowMessage(texts::ToSystemCodePage(texts::kPairingTooLong));
     return;
   }
   auto picture = graphics.CreateBitmap(kPairingPictureSize, kPairingPictureSize);
@@ -80,7 +81,7 @@ void TfrmQrCode::FlatButton1Click() {
 bool ShowQrCodeDialog(IShell& shell) {
   NameValueList settings = ReadPairingSettings();
   if (const auto failure = PairingPrecheckFailure(settings)) {
-    shell.ShowMessage(texts::System(*failure));
+    shell.ShowMessage(texts::ToSystemCodePage(*failure));
     return false;
   }
   TfrmQrCode form(shell, std::move(settings));

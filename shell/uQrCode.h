@@ -23,8 +23,8 @@ class IShell;
 
 enum class QrCodeControl { Image, FlatButton1 };
 
-inline constexpr TWindowLayout kQrCodeWindow{texts::kPairingButton, 261, 344};
-inline constexpr std::array<TControlLayout<QrCodeControl>, 2> kQrCodeLayout{{
+inline constexpr WindowLayout kQrCodeWindow{texts::kPairingButton, 261, 344};
+inline constexpr std::array<ControlLayout<QrCodeControl>, 2> kQrCodeLayout{{
     {QrCodeControl::Image, "Image", ControlKind::Image, "", 19, 7, 220, 220},
     {QrCodeControl::FlatButton1, "FlatButton1", ControlKind::Button, texts::kClose, 96, 291, 75, 25},
 }};

@@ -4,6 +4,8 @@
 ; writes. A running copy is closed through its own "退出" first (installing
 ; starts the new one again), so an upgrade needs no restart.
 ;   makensis -INPUTCHARSET UTF8 -DARCH=i686|x86_64 -DEXE=path -DREADME=path -DOUTFILE=path installer.nsi
+; The version comes from the project line of the top CMakeLists.txt, where
+; alone it is written (a major.minor pair).
 ; (scripts/package-windows.sh runs it.)
 ; The 64-bit program gets a 64-bit installer: it needs no 32-bit layer on the machine.
 !if ${ARCH} == x86_64
@@ -18,7 +20,11 @@ RequestExecutionLevel admin
 !include "LogicLib.nsh"
 !include "x64.nsh"
 
-!define PRODUCT "Melvo手机版/Pavix 打印服务器V3.0"
+!ifndef VERSION
+  ; makensis works in the folder of this script
+  !searchparse /file "../../CMakeLists.txt" "project(PavixPrintServer VERSION " VERSION " "
+!endif
+!define PRODUCT "Melvo手机版/Pavix 打印服务器V${VERSION}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\PavixPrintServer"
 !define RUN_KEY "SOFTWARE\Microsoft\windows\CurrentVersion\Run"
 !define RUN_VALUE "Melvo手机版打印服务器"
@@ -31,11 +37,11 @@ OutFile "${OUTFILE}"
 !else
   InstallDir "$PROGRAMFILES\Pavix Print Server"
 !endif
-VIProductVersion "3.0.0.0"
+VIProductVersion "${VERSION}.0.0"
 VIAddVersionKey /LANG=2052 "ProductName" "Pavix Print Server"
 VIAddVersionKey /LANG=2052 "FileDescription" "Pavix Print Server setup"
-VIAddVersionKey /LANG=2052 "FileVersion" "3.0.0.0"
-VIAddVersionKey /LANG=2052 "ProductVersion" "3.0"
+VIAddVersionKey /LANG=2052 "FileVersion" "${VERSION}.0.0"
+VIAddVersionKey /LANG=2052 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=2052 "LegalCopyright" "Pavix"
 
 !insertmacro MUI_PAGE_DIRECTORY
@@ -75,7 +81,7 @@ Section "Install"
   CreateShortcut "$SMPROGRAMS\${MENU_FOLDER}\卸载.lnk" "$INSTDIR\uninstall.exe"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "3.0"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Pavix"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\pavix-print-server.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"

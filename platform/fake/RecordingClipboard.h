@@ -11,11 +11,11 @@
 // test play another program that changes the contents.
 namespace pavix::platform {
 
-class TRecordingClipboard final : public IClipboard {
+class RecordingClipboard final : public IClipboard {
  public:
-  enum class TFormat { None, Text, Bitmap, EnhancedMetafile, MetafilePicture };
+  enum class ClipFormat { None, Text, Bitmap, EnhancedMetafile, MetafilePicture };
 
-  std::optional<std::string> Text() override { return format_ == TFormat::Text ? text_ : std::optional<std::string>(); }
+  std::optional<std::string> Text() override { return format_ == ClipFormat::Text ? text_ : std::optional<std::string>(); }
   void PutText(const std::string& text) override;
   void PutBitmap(const IBitmap& bitmap) override;
   void PutEnhancedMetafile(const IMetafile& metafile) override;
@@ -23,26 +23,26 @@ class TRecordingClipboard final : public IClipboard {
   std::unique_ptr<IClipboardWatch> Watch(std::function<void()> changed,
                                          std::function<void(const std::exception&)> failed) override;
 
-  TFormat Format() const { return format_; }
-  TSize PictureSize() const { return pictureSize_; }
+  ClipFormat Format() const { return format_; }
+  Size PictureSize() const { return pictureSize_; }
   const std::vector<std::uint32_t>& BitmapPixels() const { return pixels_; }
   std::size_t Watchers() const { return watchers_.size(); }
 
  private:
-  struct TWatcher {
+  struct Watcher {
     std::function<void()> changed;
     std::function<void(const std::exception&)> failed;
   };
-  class TWatch;
+  class WatchHandle;
 
-  void Changed(TFormat format);
-  static void Notify(const TWatcher& watcher);
+  void Changed(ClipFormat format);
+  static void Notify(const Watcher& watcher);
 
-  TFormat format_ = TFormat::None;
+  ClipFormat format_ = ClipFormat::None;
   std::string text_;
-  TSize pictureSize_;
+  Size pictureSize_;
   std::vector<std::uint32_t> pixels_;
-  std::vector<TWatcher*> watchers_;
+  std::vector<Watcher*> watchers_;
 };
 
 }  // namespace pavix::platform

@@ -4,23 +4,23 @@
 
 namespace pavix::platform {
 
-void TRecordingServiceNotifier::Notify(std::string_view state) {
+void RecordingServiceNotifier::Notify(std::string_view state) {
   std::lock_guard lock(mutex_);
   states_.emplace_back(state);
   changed_.notify_all();
 }
 
-std::vector<std::string> TRecordingServiceNotifier::States() const {
+std::vector<std::string> RecordingServiceNotifier::States() const {
   std::lock_guard lock(mutex_);
   return states_;
 }
 
-std::size_t TRecordingServiceNotifier::Count(std::string_view state) const {
+std::size_t RecordingServiceNotifier::Count(std::string_view state) const {
   std::lock_guard lock(mutex_);
   return static_cast<std::size_t>(std::count(states_.begin(), states_.end(), state));
 }
 
-bool TRecordingServiceNotifier::WaitFor(std::string_view state, std::size_t count,
+bool RecordingServiceNotifier::WaitFor(std::string_view state, std::size_t count,
                                         std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] {

@@ -12,9 +12,9 @@
 // order, and asks for the watchdog interval a test gives it.
 namespace pavix::platform {
 
-class TRecordingServiceNotifier final : public IServiceNotifier {
+class RecordingServiceNotifier final : public IServiceNotifier {
  public:
-  explicit TRecordingServiceNotifier(std::chrono::microseconds watchdog = std::chrono::microseconds(0))
+  explicit RecordingServiceNotifier(std::chrono::microseconds watchdog = std::chrono::microseconds(0))
       : watchdog_(watchdog) {}
 
   void Notify(std::string_view state) override;

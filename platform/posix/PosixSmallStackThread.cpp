@@ -1,6 +1,5 @@
 #include <pthread.h>
 
-#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -29,9 +28,7 @@ struct SmallStackThread::Handle {
   pthread_t id{};
 };
 
-SmallStackThread::SmallStackThread() noexcept = default;
-
-SmallStackThread::SmallStackThread(std::function<void()> body) {
+SmallStackThread::OwnedHandle SmallStackThread::Start(std::function<void()> body) {
   pthread_attr_t attributes;
   if (const int error = pthread_attr_init(&attributes); error != 0) {
     throw std::system_error(error, std::generic_category(), "pthread_attr_init");
@@ -43,29 +40,12 @@ SmallStackThread::SmallStackThread(std::function<void()> body) {
   pthread_attr_destroy(&attributes);
   if (error != 0) throw std::system_error(error, std::generic_category(), "pthread_create");
   owned.release();  // the thread owns its body now and frees it when it ends
-  handle_ = std::move(handle);
+  return OwnedHandle(handle.release());
 }
 
-SmallStackThread::~SmallStackThread() {
-  if (Joinable()) Join();
-}
-
-SmallStackThread::SmallStackThread(SmallStackThread&& other) noexcept = default;
-
-SmallStackThread& SmallStackThread::operator=(SmallStackThread&& other) noexcept {
-  if (this != &other) {
-    if (Joinable()) Join();
-    handle_ = std::move(other.handle_);
-  }
-  return *this;
-}
-
-bool SmallStackThread::Joinable() const noexcept { return handle_ != nullptr; }
-
-void SmallStackThread::Join() {
-  if (!handle_) return;
-  pthread_join(handle_->id, nullptr);
-  handle_.reset();
+void SmallStackThread::JoinAndFree::operator()(Handle* handle) const noexcept {
+  const std::unique_ptr<Handle> owned(handle);
+  pthread_join(owned->id, nullptr);
 }
 
 }  // namespace pavix::platform

@@ -20,7 +20,7 @@ namespace {
   throw Exception(step + ": " + Win32ErrorText(::GetLastError()));
 }
 
-UniqueFont MakeFont(const TFont& font) {
+UniqueFont MakeFont(const FontSpec& font) {
   LOGFONTA log{};
   log.lfHeight = font.height;  // positive: the cell height
   log.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
@@ -35,29 +35,29 @@ UniqueFont MakeFont(const TFont& font) {
 }
 
 // The font, text colour and opaque background of a canvas on `dc`.
-class TGdiText {
+class GdiText {
  public:
-  TGdiText(HDC dc, TFont font) : dc_(dc), font_(std::move(font)), handle_(MakeFont(font_)) {
+  GdiText(HDC dc, FontSpec font) : dc_(dc), font_(std::move(font)), handle_(MakeFont(font_)) {
     original_ = ::SelectObject(dc_, handle_.get());
   }
   // A font still selected into a DC cannot be freed.
-  ~TGdiText() { ::SelectObject(dc_, original_); }
-  TGdiText(const TGdiText&) = delete;
-  TGdiText& operator=(const TGdiText&) = delete;
-  const TFont& Font() const { return font_; }
-  void SetFont(const TFont& font) {
+  ~GdiText() { ::SelectObject(dc_, original_); }
+  GdiText(const GdiText&) = delete;
+  GdiText& operator=(const GdiText&) = delete;
+  const FontSpec& Font() const { return font_; }
+  void SetFont(const FontSpec& font) {
     UniqueFont handle = MakeFont(font);
     ::SelectObject(dc_, handle.get());
     handle_ = std::move(handle);
     font_ = font;
   }
-  void Out(std::int32_t x, std::int32_t y, std::string_view text, TColor background) {
+  void Out(std::int32_t x, std::int32_t y, std::string_view text, Color background) {
     ::SetTextColor(dc_, font_.color);
     ::SetBkColor(dc_, background);
     ::SetBkMode(dc_, OPAQUE);
     ::TextOutA(dc_, x, y, text.data(), static_cast<int>(text.size()));
   }
-  TSize Extent(std::string_view text) const {
+  Size Extent(std::string_view text) const {
     if (text.empty()) return {};
     SIZE size{};
     ::GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(text.size()), &size);
@@ -66,40 +66,40 @@ class TGdiText {
 
  private:
   HDC dc_;
-  TFont font_;
+  FontSpec font_;
   UniqueFont handle_;  // selected into dc_ while it lives
   HGDIOBJ original_ = nullptr;
 };
 
-void Fill(HDC dc, const TRect& rect, TColor color) {
+void Fill(HDC dc, const Rect& rect, Color color) {
   if (rect.left >= rect.right || rect.top >= rect.bottom) return;
   const RECT area{rect.left, rect.top, rect.right, rect.bottom};
   const UniqueBrush brush(::CreateSolidBrush(color));
   ::FillRect(dc, &area, brush.get());
 }
 
-class TGdiBitmap final : public IBitmap {
+class GdiBitmap final : public IBitmap {
  public:
-  TGdiBitmap(std::int32_t width, std::int32_t height, const TFont& font)
+  GdiBitmap(std::int32_t width, std::int32_t height, const FontSpec& font)
       : dc_(::CreateCompatibleDC(nullptr)), text_(dc_.get(), font) {
     if (!dc_) Fail("CreateCompatibleDC");
     // The memory DC's own 1 × 1 bitmap, selected back before ours is freed.
     original_ = static_cast<HBITMAP>(::GetCurrentObject(dc_.get(), OBJ_BITMAP));
     SetSize(width, height);
   }
-  ~TGdiBitmap() override { ::SelectObject(dc_.get(), original_); }
-  TGdiBitmap(const TGdiBitmap&) = delete;
-  TGdiBitmap& operator=(const TGdiBitmap&) = delete;
+  ~GdiBitmap() override { ::SelectObject(dc_.get(), original_); }
+  GdiBitmap(const GdiBitmap&) = delete;
+  GdiBitmap& operator=(const GdiBitmap&) = delete;
 
-  const TFont& Font() const override { return text_.Font(); }
-  void SetFont(const TFont& font) override { text_.SetFont(font); }
-  void FillRect(const TRect& rect, TColor color) override {
+  const FontSpec& Font() const override { return text_.Font(); }
+  void SetFont(const FontSpec& font) override { text_.SetFont(font); }
+  void FillRect(const Rect& rect, Color color) override {
     if (bitmap_) Fill(dc_.get(), rect, color);
   }
-  void TextOut(std::int32_t x, std::int32_t y, std::string_view text, TColor background) override {
+  void TextOut(std::int32_t x, std::int32_t y, std::string_view text, Color background) override {
     if (bitmap_) text_.Out(x, y, text, background);
   }
-  TSize TextExtent(std::string_view text) override { return text_.Extent(text); }
+  Size TextExtent(std::string_view text) override { return text_.Extent(text); }
 
   std::int32_t Width() const override { return width_; }
   std::int32_t Height() const override { return height_; }
@@ -146,7 +146,7 @@ class TGdiBitmap final : public IBitmap {
 
  private:
   UniqueDc dc_;
-  TGdiText text_;
+  GdiText text_;
   HBITMAP original_ = nullptr;
   UniqueBitmap bitmap_;
   std::uint32_t* bits_ = nullptr;  // owned by bitmap_
@@ -163,52 +163,52 @@ HDC CreateMetafileDc(std::int32_t width, std::int32_t height) {
   return dc;
 }
 
-class TGdiMetafileRecorder final : public IMetafileRecorder {
+class GdiMetafileRecorder final : public IMetafileRecorder {
  public:
-  TGdiMetafileRecorder(std::int32_t width, std::int32_t height, const TFont& font)
+  GdiMetafileRecorder(std::int32_t width, std::int32_t height, const FontSpec& font)
       : width_(width), height_(height), dc_(CreateMetafileDc(width, height)), text_(dc_, font) {}
-  ~TGdiMetafileRecorder() override {
+  ~GdiMetafileRecorder() override {
     if (dc_ != nullptr) ::DeleteEnhMetaFile(::CloseEnhMetaFile(dc_));
   }
-  TGdiMetafileRecorder(const TGdiMetafileRecorder&) = delete;
-  TGdiMetafileRecorder& operator=(const TGdiMetafileRecorder&) = delete;
+  GdiMetafileRecorder(const GdiMetafileRecorder&) = delete;
+  GdiMetafileRecorder& operator=(const GdiMetafileRecorder&) = delete;
 
-  const TFont& Font() const override { return text_.Font(); }
-  void SetFont(const TFont& font) override { text_.SetFont(font); }
-  void FillRect(const TRect& rect, TColor color) override {
+  const FontSpec& Font() const override { return text_.Font(); }
+  void SetFont(const FontSpec& font) override { text_.SetFont(font); }
+  void FillRect(const Rect& rect, Color color) override {
     if (dc_ != nullptr) Fill(dc_, rect, color);
   }
-  void TextOut(std::int32_t x, std::int32_t y, std::string_view text, TColor background) override {
+  void TextOut(std::int32_t x, std::int32_t y, std::string_view text, Color background) override {
     if (dc_ != nullptr) text_.Out(x, y, text, background);
   }
-  TSize TextExtent(std::string_view text) override { return text_.Extent(text); }
+  Size TextExtent(std::string_view text) override { return text_.Extent(text); }
 
   std::unique_ptr<IMetafile> Finish() override {
     UniqueEnhMetafile handle(::CloseEnhMetaFile(std::exchange(dc_, nullptr)));
     if (!handle) Fail("CloseEnhMetaFile");
-    return std::make_unique<TGdiMetafile>(std::move(handle), width_, height_);
+    return std::make_unique<GdiMetafile>(std::move(handle), width_, height_);
   }
 
  private:
   std::int32_t width_;
   std::int32_t height_;
   HDC dc_;  // the recording; closed by Finish or the destructor
-  TGdiText text_;
+  GdiText text_;
 };
 
-class TGdiGraphics final : public IGraphics {
+class GdiGraphics final : public IGraphics {
  public:
   std::unique_ptr<IBitmap> CreateBitmap(std::int32_t width, std::int32_t height) const override {
-    return std::make_unique<TGdiBitmap>(width, height, DefaultFont());
+    return std::make_unique<GdiBitmap>(width, height, DefaultFont());
   }
   std::unique_ptr<IMetafileRecorder> RecordMetafile(std::int32_t width, std::int32_t height) const override {
-    return std::make_unique<TGdiMetafileRecorder>(width, height, DefaultFont());
+    return std::make_unique<GdiMetafileRecorder>(width, height, DefaultFont());
   }
   // The user interface's font, with its cell height on the screen.
-  TFont DefaultFont() const override {
+  FontSpec DefaultFont() const override {
     LOGFONTA log{};
     ::GetObjectA(::GetStockObject(DEFAULT_GUI_FONT), sizeof log, &log);
-    TFont font{log.lfFaceName, 0};
+    FontSpec font{log.lfFaceName, 0};
     const ScreenDc screen;
     const HGDIOBJ old = ::SelectObject(screen.get(), ::GetStockObject(DEFAULT_GUI_FONT));
     TEXTMETRICA metrics{};
@@ -229,7 +229,7 @@ LONG ScreenPixelsToHundredthsMm(HDC screen, std::int32_t pixels, bool horizontal
 }
 
 const IGraphics& SystemGraphics() {
-  static const TGdiGraphics graphics;
+  static const GdiGraphics graphics;
   return graphics;
 }
 

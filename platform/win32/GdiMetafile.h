@@ -6,9 +6,9 @@
 // An enhanced metafile of the system, as the GDI back-end records it.
 namespace pavix::platform {
 
-class TGdiMetafile final : public IMetafile {
+class GdiMetafile final : public IMetafile {
  public:
-  TGdiMetafile(UniqueEnhMetafile handle, std::int32_t width, std::int32_t height)
+  GdiMetafile(UniqueEnhMetafile handle, std::int32_t width, std::int32_t height)
       : handle_(std::move(handle)), width_(width), height_(height) {}
 
   HENHMETAFILE Handle() const { return handle_.get(); }

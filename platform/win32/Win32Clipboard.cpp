@@ -72,18 +72,18 @@ class OpenedClipboard {
   OpenedClipboard& operator=(const OpenedClipboard&) = delete;
 };
 
-class TWin32ClipboardWatch final : public IClipboardWatch {
+class Win32ClipboardWatch final : public IClipboardWatch {
  public:
-  TWin32ClipboardWatch(std::function<void()> changed, std::function<void(const std::exception&)> failed)
+  Win32ClipboardWatch(std::function<void()> changed, std::function<void(const std::exception&)> failed)
       : changed_(std::move(changed)), failed_(std::move(failed)), window_(CreateHiddenWindow(this)) {
     // Joining the chain sends the first change notification at once.
     ::SetLastError(0);
     next_ = ::SetClipboardViewer(window_.get());
     if (next_ == nullptr && ::GetLastError() != 0) Fail("SetClipboardViewer");
   }
-  ~TWin32ClipboardWatch() override { ::ChangeClipboardChain(window_.get(), next_); }
-  TWin32ClipboardWatch(const TWin32ClipboardWatch&) = delete;
-  TWin32ClipboardWatch& operator=(const TWin32ClipboardWatch&) = delete;
+  ~Win32ClipboardWatch() override { ::ChangeClipboardChain(window_.get(), next_); }
+  Win32ClipboardWatch(const Win32ClipboardWatch&) = delete;
+  Win32ClipboardWatch& operator=(const Win32ClipboardWatch&) = delete;
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -122,18 +122,18 @@ class TWin32ClipboardWatch final : public IClipboardWatch {
 };
 
 LRESULT CALLBACK ClipboardWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* watch = reinterpret_cast<TWin32ClipboardWatch*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+  auto* watch = reinterpret_cast<Win32ClipboardWatch*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
   if (watch == nullptr) return ::DefWindowProcA(window, message, wParam, lParam);
   return watch->Handle(message, wParam, lParam);
 }
 
-const TGdiMetafile& SystemMetafile(const IMetafile& metafile) {
-  const auto* gdi = dynamic_cast<const TGdiMetafile*>(&metafile);
+const GdiMetafile& SystemMetafile(const IMetafile& metafile) {
+  const auto* gdi = dynamic_cast<const GdiMetafile*>(&metafile);
   if (gdi == nullptr) throw Exception("the clipboard takes only metafiles recorded by the system");
   return *gdi;
 }
 
-class TWin32Clipboard final : public IClipboard {
+class Win32Clipboard final : public IClipboard {
  public:
   std::optional<std::string> Text() override {
     const OpenedClipboard open(Owner());
@@ -204,7 +204,7 @@ class TWin32Clipboard final : public IClipboard {
 
   std::unique_ptr<IClipboardWatch> Watch(std::function<void()> changed,
                                          std::function<void(const std::exception&)> failed) override {
-    return std::make_unique<TWin32ClipboardWatch>(std::move(changed), std::move(failed));
+    return std::make_unique<Win32ClipboardWatch>(std::move(changed), std::move(failed));
   }
 
  private:
@@ -230,7 +230,7 @@ class TWin32Clipboard final : public IClipboard {
 }  // namespace
 
 IClipboard* SystemClipboard() {
-  static TWin32Clipboard clipboard;
+  static Win32Clipboard clipboard;
   return &clipboard;
 }
 

@@ -18,7 +18,7 @@ int RunMachineIdentityCommand(std::ostream& out, std::ostream& err) {
     return 1;
   }
   if (esn.empty()) {
-    err << texts::System(texts::kIdentityNotStored) << "\n";
+    err << texts::ToSystemCodePage(texts::kIdentityNotStored) << "\n";
     return 1;
   }
   out << esn << "\n";

@@ -38,7 +38,7 @@ int PairingPicture(const std::string& path, std::ostream& out, std::ostream& err
   TerminalShell shell(out, err, err);
   bool written = false;
   shell.qrCodeDialog = [&](TfrmQrCode& form) {
-    TMemoryQrCodeView view;
+    MemoryQrCodeView view;
     form.Attach(view);
     RunUiAction(shell, [&] { form.FormShow(); });
     written = view.picture != nullptr && WritePicturePng(*view.picture, path, err);
@@ -57,14 +57,14 @@ int PairingSymbol(bool pbm, std::ostream& out, std::ostream& err) {
   // A settings file that cannot be read is a message, as in the dialog.
   if (!RunUiAction(shell, [&] { settings = ReadPairingSettings(); })) return 1;
   if (const auto failure = PairingPrecheckFailure(settings)) {
-    shell.ShowMessage(texts::System(*failure));
+    shell.ShowMessage(texts::ToSystemCodePage(*failure));
     return 1;
   }
   std::string text;
   if (!RunUiAction(shell, [&] { text = PairingText(settings); })) return 1;
   qr::TQRCode symbol(platform::SystemGraphics(), nullptr);
   if (!DrawPairingSymbol(symbol, text)) {
-    shell.ShowMessage(texts::System(texts::kPairingTooLong));
+    shell.ShowMessage(texts::ToSystemCodePage(texts::kPairingTooLong));
     return 1;
   }
   if (pbm) {

@@ -4,6 +4,7 @@
 
 #include "Commands.h"
 #include "MemoryViews.h"
+#include "SettingsVocabulary.h"
 #include "ShellTexts.h"
 #include "SingleInstance.h"
 #include "SystemText.h"
@@ -14,8 +15,8 @@ namespace pavix {
 
 namespace {
 
-constexpr std::array<const char*, 6> kStoredNames{"PrinterType", "PrinterModelType", "LocalAddr",
-                                                  "LocalPort",   "PrinterName",      "ESN"};
+constexpr std::array<const char*, 6> kStoredNames{settings::kPrinterType, settings::kPrinterModelType, settings::kLocalAddr,
+                                                  settings::kLocalPort,   settings::kPrinterName,      settings::kEsn};
 
 // The operator's edits in the dialog, in the order given.
 struct Edit {
@@ -27,7 +28,7 @@ std::optional<Edit> ParseEdit(const std::string& argument, std::ostream& err) {
   const auto equals = argument.find('=');
   if (equals != std::string::npos) {
     Edit edit{argument.substr(0, equals), argument.substr(equals + 1)};
-    for (const char* name : {"PrinterType", "LocalAddr", "LocalPort", "PrinterName"}) {
+    for (const char* name : {settings::kPrinterType, settings::kLocalAddr, settings::kLocalPort, settings::kPrinterName}) {
       if (SameTextIgnoringCase(edit.name, name)) {
         edit.name = name;
         return edit;
@@ -40,10 +41,10 @@ std::optional<Edit> ParseEdit(const std::string& argument, std::ostream& err) {
 }
 
 // False, with the reason on `err`, when the edit cannot be made in the dialog.
-bool ApplyEdit(TfrmConfig& form, TMemoryConfigView& view, const Edit& edit, std::ostream& err) {
-  if (edit.name == "PrinterType") {
-    if (edit.value == "1" || edit.value == "2") {
-      const bool cloud = edit.value == "1";
+bool ApplyEdit(TfrmConfig& form, MemoryConfigView& view, const Edit& edit, std::ostream& err) {
+  if (edit.name == settings::kPrinterType) {
+    if (edit.value == settings::kCloudPrinting || edit.value == settings::kLocalPrinting) {
+      const bool cloud = edit.value == settings::kCloudPrinting;
       view.SetChecked(cloud ? ConfigControl::RadioButton1 : ConfigControl::RadioButton2, true);
       cloud ? form.RadioButton1Click() : form.RadioButton2Click();
       return true;
@@ -56,7 +57,7 @@ bool ApplyEdit(TfrmConfig& form, TMemoryConfigView& view, const Edit& edit, std:
     err << "PrinterType is 1 (cloud printing) or 2 (local printing), not '" << edit.value << "'\n";
     return false;
   }
-  if (edit.name == "PrinterName") {
+  if (edit.name == settings::kPrinterName) {
     if (edit.value.empty()) {
       view.SetPrinterIndex(-1);
       return true;
@@ -71,7 +72,7 @@ bool ApplyEdit(TfrmConfig& form, TMemoryConfigView& view, const Edit& edit, std:
     for (const auto& name : view.printers) err << "  " << name << "\n";
     return false;
   }
-  view.SetText(edit.name == "LocalAddr" ? ConfigControl::edtip : ConfigControl::edtport, edit.value);
+  view.SetText(edit.name == settings::kLocalAddr ? ConfigControl::edtip : ConfigControl::edtport, edit.value);
   return true;
 }
 
@@ -100,7 +101,7 @@ int RunSettingsCommand(const std::vector<std::string>& arguments, std::ostream& 
   TerminalShell shell(out, out, err);
   int status = 1;
   shell.configDialog = [&](TfrmConfig& form) {
-    TMemoryConfigView view;
+    MemoryConfigView view;
     form.Attach(view);
     // A dialog that could not load what is stored must not save over it.
     if (!RunUiAction(shell, [&] { form.FormShow(); })) return false;
@@ -119,10 +120,10 @@ int RunSettingsCommand(const std::vector<std::string>& arguments, std::ostream& 
     case platform::ReloadRequest::NoCopyRunning:
       break;
     case platform::ReloadRequest::Sent:
-      out << texts::System(texts::kReloadRequested) << std::endl;
+      out << texts::ToSystemCodePage(texts::kReloadRequested) << std::endl;
       break;
     case platform::ReloadRequest::NotSent:
-      out << texts::System(texts::kAppliesAfterRestart) << std::endl;
+      out << texts::ToSystemCodePage(texts::kAppliesAfterRestart) << std::endl;
       break;
   }
   return 0;

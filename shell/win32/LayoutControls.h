@@ -33,7 +33,7 @@ struct ControlSpec {
 HWND CreateLayoutControl(HWND parent, const ControlSpec& spec, HFONT font);
 
 template <class Id, std::size_t N>
-std::array<HWND, N> CreateLayoutControls(HWND parent, const std::array<TControlLayout<Id>, N>& layout, HFONT font) {
+std::array<HWND, N> CreateLayoutControls(HWND parent, const std::array<ControlLayout<Id>, N>& layout, HFONT font) {
   std::array<HWND, N> controls{};
   for (std::size_t i = 0; i < N; ++i) {
     const auto& entry = layout[i];
@@ -48,7 +48,7 @@ std::array<HWND, N> CreateLayoutControls(HWND parent, const std::array<TControlL
 
 // The entry of `id` in a layout table.
 template <class Id, std::size_t N>
-std::size_t IndexOf(const std::array<TControlLayout<Id>, N>& layout, Id id) {
+std::size_t IndexOf(const std::array<ControlLayout<Id>, N>& layout, Id id) {
   for (std::size_t i = 0; i < N; ++i) {
     if (layout[i].id == id) return i;
   }

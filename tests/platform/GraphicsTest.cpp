@@ -11,8 +11,8 @@
 namespace pavix::platform {
 namespace {
 
-constexpr TColor kRed = RgbColor(255, 0, 0);
-constexpr TColor kBlue = RgbColor(0, 0, 255);
+constexpr Color kRed = RgbColor(255, 0, 0);
+constexpr Color kBlue = RgbColor(0, 0, 255);
 
 std::vector<std::uint32_t> Pixels(const IBitmap& bitmap) { return {bitmap.Pixels().begin(), bitmap.Pixels().end()}; }
 
@@ -22,14 +22,14 @@ std::uint32_t At(const IBitmap& bitmap, std::int32_t x, std::int32_t y) {
 
 TEST(MemoryBitmap, PixelsAreStoredAsDeviceIndependentBitmapsHoldThem) {
   EXPECT_EQ(PixelOf(RgbColor(0x12, 0x34, 0x56)), 0x00123456u);
-  TMemoryBitmap bitmap(2, 1, {});
+  MemoryBitmap bitmap(2, 1, {});
   bitmap.FillRect({1, 0, 2, 1}, RgbColor(0x12, 0x34, 0x56));
   EXPECT_EQ(Pixels(bitmap), (std::vector<std::uint32_t>{0xFFFFFF, 0x123456}));
 }
 
 TEST(MemoryBitmap, FillIsClippedToTheBitmap) {
   struct Case {
-    TRect rect;
+    Rect rect;
     std::vector<std::uint32_t> pixels;  // 3 × 2, W white, R red
   };
   constexpr std::uint32_t W = PixelOf(kWhite);
@@ -42,14 +42,14 @@ TEST(MemoryBitmap, FillIsClippedToTheBitmap) {
       {{10, 10, 20, 20}, {W, W, W, W, W, W}},  // wholly outside
   };
   for (const Case& c : cases) {
-    TMemoryBitmap bitmap(3, 2, {});
+    MemoryBitmap bitmap(3, 2, {});
     bitmap.FillRect(c.rect, kRed);
     EXPECT_EQ(Pixels(bitmap), c.pixels) << c.rect.left << "," << c.rect.top;
   }
 }
 
 TEST(MemoryBitmap, ResizingKeepsTheSharedPixels) {
-  TMemoryBitmap bitmap(3, 2, {});
+  MemoryBitmap bitmap(3, 2, {});
   bitmap.FillRect({0, 0, 3, 2}, kRed);
   bitmap.SetSize(2, 3);
   constexpr std::uint32_t W = PixelOf(kWhite);
@@ -60,11 +60,11 @@ TEST(MemoryBitmap, ResizingKeepsTheSharedPixels) {
 }
 
 TEST(MemoryBitmap, TextOnAnOpaqueBoxOfItsExtent) {
-  const TFont font{"Builtin", 8, false, false, false, kBlue};
-  TMemoryBitmap bitmap(40, 20, font);
-  EXPECT_EQ(bitmap.TextExtent(""), (TSize{0, 0}));
-  const TSize extent = bitmap.TextExtent("Hi");
-  EXPECT_EQ(extent, (TSize{12, 8}));
+  const FontSpec font{"Builtin", 8, false, false, false, kBlue};
+  MemoryBitmap bitmap(40, 20, font);
+  EXPECT_EQ(bitmap.TextExtent(""), (Size{0, 0}));
+  const Size extent = bitmap.TextExtent("Hi");
+  EXPECT_EQ(extent, (Size{12, 8}));
   bitmap.TextOut(3, 4, "Hi", kRed);
   std::int32_t ink = 0;
   for (std::int32_t y = 0; y < 20; ++y) {
@@ -87,7 +87,7 @@ TEST(MemoryBitmap, TextOnAnOpaqueBoxOfItsExtent) {
 
   // A taller font scales the cells; text half outside is clipped.
   bitmap.SetFont({"Builtin", 16});
-  EXPECT_EQ(bitmap.TextExtent("Hi"), (TSize{24, 16}));
+  EXPECT_EQ(bitmap.TextExtent("Hi"), (Size{24, 16}));
   bitmap.TextOut(-10, 15, "Hi there", kRed);
   EXPECT_EQ(At(bitmap, 0, 19), PixelOf(kRed));
 }
@@ -96,7 +96,7 @@ TEST(BitmapTransform, TurnsClockwiseAndMirrors) {
   // 3 × 2:  1 2 3
   //         4 5 6
   auto make = [] {
-    TMemoryBitmap bitmap(3, 2, {});
+    MemoryBitmap bitmap(3, 2, {});
     std::uint32_t value = 1;
     for (std::uint32_t& pixel : bitmap.Pixels()) pixel = value++;
     return bitmap;
@@ -114,20 +114,20 @@ TEST(BitmapTransform, TurnsClockwiseAndMirrors) {
       {360, 3, {1, 2, 3, 4, 5, 6}},
   };
   for (const Case& c : cases) {
-    TMemoryBitmap bitmap = make();
+    MemoryBitmap bitmap = make();
     RotateClockwise(bitmap, c.angle);
     EXPECT_EQ(bitmap.Width(), c.width) << c.angle;
     EXPECT_EQ(Pixels(bitmap), c.pixels) << c.angle;
   }
-  TMemoryBitmap bitmap = make();
+  MemoryBitmap bitmap = make();
   MirrorLeftRight(bitmap);
   EXPECT_EQ(Pixels(bitmap), (std::vector<std::uint32_t>{3, 2, 1, 6, 5, 4}));
 }
 
 TEST(RecordedMetafile, PlaysBackWhatWasDrawn) {
-  const TFont font{"Builtin", 8, true, false, true, kBlue};
-  TMetafileRecorder recorder(30, 20, font);
-  TMemoryBitmap direct(30, 20, font);
+  const FontSpec font{"Builtin", 8, true, false, true, kBlue};
+  MetafileRecorder recorder(30, 20, font);
+  MemoryBitmap direct(30, 20, font);
   for (ICanvas* canvas : std::initializer_list<ICanvas*>{&recorder, &direct}) {
     canvas->FillRect({0, 0, 30, 20}, kWhite);
     canvas->FillRect({2, 3, 9, 5}, kRed);
@@ -135,9 +135,9 @@ TEST(RecordedMetafile, PlaysBackWhatWasDrawn) {
   }
   const std::unique_ptr<IMetafile> finished = recorder.Finish();
   recorder.FillRect({0, 0, 30, 20}, kBlue);  // after the end: not recorded
-  const auto& metafile = dynamic_cast<const TRecordedMetafile&>(*finished);
+  const auto& metafile = dynamic_cast<const RecordedMetafile&>(*finished);
   EXPECT_EQ(metafile.Operations().size(), 3u);
-  TMemoryBitmap played(30, 20, {});
+  MemoryBitmap played(30, 20, {});
   metafile.PlayOn(played);
   EXPECT_EQ(Pixels(played), Pixels(direct));
 

@@ -18,7 +18,7 @@ using pictures::FirstNonWhite;
 using pictures::Region;
 using pictures::Snapshot;
 using pictures::SymbolPixels;
-using pictures::TPixels;
+using pictures::Pixels;
 
 // A component on the portable back-end that counts its redraws.
 class Component : public ::testing::Test {
@@ -26,9 +26,9 @@ class Component : public ::testing::Test {
   Component() {
     qr.OnPaintedSymbol = [this](TQRCode&, bool) { ++redraws; };
   }
-  TPixels Picture() const { return Snapshot(*qr.Picture().Bitmap()); }
+  Pixels Picture() const { return Snapshot(*qr.Picture().Bitmap()); }
 
-  platform::TRecordingClipboard clipboard;
+  platform::RecordingClipboard clipboard;
   TQRCode qr{platform::PortableGraphics(), &clipboard};
   int redraws = 0;
 };
@@ -65,7 +65,7 @@ TEST_F(Component, PairingSequenceDrawsThe57PixelSymbol) {
   ASSERT_TRUE(qr.SymbolDisped());
   EXPECT_EQ(qr.Width(), 57);
   EXPECT_EQ(qr.Height(), 57);
-  const TPixels picture = Picture();
+  const Pixels picture = Picture();
   EXPECT_EQ(picture, SymbolPixels(text, {.version = 8, .eclevel = 0}, {}, 1));
   EXPECT_EQ(FirstNonWhite(picture), std::make_pair(4, 4));
 }
@@ -74,7 +74,7 @@ TEST_F(Component, TextThatDoesNotFitLeavesThePictureAsItWas) {
   qr.SetVersion(8);
   qr.SetCode(std::string(192, 'x'));
   EXPECT_TRUE(qr.SymbolDisped());
-  const TPixels fits = Picture();
+  const Pixels fits = Picture();
 
   EXPECT_NO_THROW(qr.SetCode(std::string(193, 'x')));
   EXPECT_FALSE(qr.SymbolDisped());
@@ -178,7 +178,7 @@ TEST_F(Component, ConnectedSymbolsInRowsWithTheirNumbers) {
   const std::int32_t w = qr.SymbolWidth();  // 29
   const std::int32_t cellHeight = qr.SymbolHeightS();
   ASSERT_EQ(cellHeight, w + 20);
-  const TPixels picture = Picture();
+  const Pixels picture = Picture();
   ASSERT_EQ(picture.width, 2 * w);
   ASSERT_EQ(picture.height, 2 * cellHeight);
 
@@ -190,14 +190,14 @@ TEST_F(Component, ConnectedSymbolsInRowsWithTheirNumbers) {
               SymbolPixels(text.substr(static_cast<std::size_t>(3 * (k - 1)), 3), {}, position, 1))
         << "symbol " << k;
     // Its number at the top of the cell and at the bottom, on the left.
-    platform::TMemoryBitmap number(w, 10, qr.ComFont());
+    platform::MemoryBitmap number(w, 10, qr.ComFont());
     number.TextOut(0, 0, std::to_string(k), platform::kWhite);
     EXPECT_EQ(Region(picture, left, top, w, 8), Region(Snapshot(number), 0, 0, w, 8)) << "number above " << k;
     EXPECT_EQ(Region(picture, left, top + 10 + w + 2, w, 8), Region(Snapshot(number), 0, 0, w, 8))
         << "number below " << k;
   }
   // The fourth cell stays background.
-  const TPixels empty = Region(picture, w, cellHeight, w, cellHeight);
+  const Pixels empty = Region(picture, w, cellHeight, w, cellHeight);
   EXPECT_EQ(FirstNonWhite(empty), std::make_pair(-1, -1));
 }
 
@@ -243,12 +243,12 @@ TEST_F(Component, MatchTransparentAndPictureKindStayConsistent) {
 TEST_F(Component, TransparentSymbolsAreDrawnOverThePicture) {
   qr.SetSymbolColor(platform::RgbColor(0, 0, 255));
   qr.SetCode("over");
-  const TPixels first = Picture();
+  const Pixels first = Picture();
   qr.SetTransparent(true);
   qr.SetBackColor(platform::RgbColor(255, 0, 0));
   qr.SetCode("again");
-  const TPixels second = Picture();
-  const TPixels expected = SymbolPixels("again", {}, {}, 1);
+  const Pixels second = Picture();
+  const Pixels expected = SymbolPixels("again", {}, {}, 1);
   ASSERT_EQ(second.width, first.width);
   for (std::int32_t y = 0; y < second.height; ++y) {
     for (std::int32_t x = 0; x < second.width; ++x) {
@@ -354,7 +354,7 @@ TEST_F(Component, DestructionLeavesTheWatch) {
 }
 
 TEST_F(Component, CopyPutsThePictureInTheFormAskedFor) {
-  using Format = platform::TRecordingClipboard::TFormat;
+  using Format = platform::RecordingClipboard::ClipFormat;
   qr.SetCode("copy");
   qr.CopyToClipboard();
   EXPECT_EQ(clipboard.Format(), Format::Bitmap);
@@ -363,7 +363,7 @@ TEST_F(Component, CopyPutsThePictureInTheFormAskedFor) {
   qr.SetSymbolPicture(TPictures::picEMF);
   qr.CopyToClipboard();
   EXPECT_EQ(clipboard.Format(), Format::EnhancedMetafile);
-  EXPECT_EQ(clipboard.PictureSize(), (platform::TSize{30, 30}));
+  EXPECT_EQ(clipboard.PictureSize(), (platform::Size{30, 30}));
 
   qr.SetSymbolPicture(TPictures::picWMF);
   qr.CopyToClipboard();

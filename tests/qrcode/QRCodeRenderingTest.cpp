@@ -14,16 +14,16 @@ using platform::PixelOf;
 using pictures::Region;
 using pictures::Snapshot;
 using pictures::SymbolPixels;
-using pictures::TPixels;
+using pictures::Pixels;
 
-TPixels Picture(const TQRCode& qr) { return Snapshot(*qr.Picture().Bitmap()); }
+Pixels Picture(const TQRCode& qr) { return Snapshot(*qr.Picture().Bitmap()); }
 
 // The picture turned clockwise by `angle`, the oracle for RotatePicture.
-TPixels Turned(const TPixels& picture, std::int32_t angle) {
+Pixels Turned(const Pixels& picture, std::int32_t angle) {
   if (angle == 0) return picture;
   const std::int32_t w = picture.width;
   const std::int32_t h = picture.height;
-  TPixels turned{angle == 180 ? w : h, angle == 180 ? h : w, {}};
+  Pixels turned{angle == 180 ? w : h, angle == 180 ? h : w, {}};
   for (std::int32_t y = 0; y < turned.height; ++y) {
     for (std::int32_t x = 0; x < turned.width; ++x) {
       turned.pixels.push_back(angle == 90    ? picture.At(y, h - 1 - x)
@@ -34,7 +34,7 @@ TPixels Turned(const TPixels& picture, std::int32_t angle) {
   return turned;
 }
 
-TPixels Mirrored(TPixels picture) {
+Pixels Mirrored(Pixels picture) {
   for (std::int32_t y = 0; y < picture.height; ++y) {
     auto row = picture.pixels.begin() + y * picture.width;
     std::reverse(row, row + picture.width);
@@ -46,7 +46,7 @@ TEST(RotatePicture, TurnsTheLayoutAndTheControl) {
   TQRCode upright(platform::PortableGraphics(), nullptr);
   upright.SetCode("ABCDEF");
   upright.SetCount(2);
-  const TPixels layout = Picture(upright);
+  const Pixels layout = Picture(upright);
   ASSERT_EQ(layout.width, 58);
   ASSERT_EQ(layout.height, 29);
   for (const std::int32_t angle : {90, 180, 270}) {
@@ -64,7 +64,7 @@ TEST(RotatePicture, TurnsTheLayoutAndTheControl) {
 }
 
 TEST(RotatePicture, UnmatchedLayoutStaysWhereTheHostPutIt) {
-  const TPixels symbol = SymbolPixels("R", {}, {}, 1);
+  const Pixels symbol = SymbolPixels("R", {}, {}, 1);
   for (const std::int32_t angle : {0, 90, 180, 270}) {
     TQRCode qr(platform::PortableGraphics(), nullptr);
     qr.SetWidth(200);
@@ -77,12 +77,12 @@ TEST(RotatePicture, UnmatchedLayoutStaysWhereTheHostPutIt) {
     qr.SetCode("R");
     qr.SetSymbolEnabled(true);
     ASSERT_TRUE(qr.SymbolDisped());
-    const TPixels picture = Picture(qr);
+    const Pixels picture = Picture(qr);
     ASSERT_EQ(picture.width, 200) << angle;
     ASSERT_EQ(picture.height, 150) << angle;
     EXPECT_EQ(qr.Width(), 200);
     EXPECT_EQ(Region(picture, 10, 20, 29, 29), Turned(symbol, angle)) << angle;
-    TPixels outside = picture;
+    Pixels outside = picture;
     for (std::int32_t y = 20; y < 49; ++y) {
       std::fill_n(outside.pixels.begin() + y * 200 + 10, 29, PixelOf(platform::kWhite));
     }
@@ -91,7 +91,7 @@ TEST(RotatePicture, UnmatchedLayoutStaysWhereTheHostPutIt) {
 }
 
 TEST(MirrorPicture, ReverseMirrorsTheBitmapOnly) {
-  const TPixels symbol = SymbolPixels("mirror", {}, {}, 1);
+  const Pixels symbol = SymbolPixels("mirror", {}, {}, 1);
   TQRCode qr(platform::PortableGraphics(), nullptr);
   qr.SetReverse(true);
   qr.SetCode("mirror");
@@ -106,7 +106,7 @@ TEST(MirrorPicture, ReverseMirrorsTheBitmapOnly) {
     emf.SetAngle(90);
     emf.SetReverse(reverse);
     emf.SetCode("mirror");
-    return dynamic_cast<const platform::TRecordedMetafile&>(*emf.Picture().Metafile()).Svg();
+    return dynamic_cast<const platform::RecordedMetafile&>(*emf.Picture().Metafile()).Svg();
   };
   EXPECT_EQ(svg(true), svg(false));
 }
@@ -133,10 +133,10 @@ TEST(Comments, PlacedInTheCellByLocation) {
     qr.SetCommentUpLoc(c.location);
     qr.SetCommentDownLoc(c.location);
     qr.SetSymbolEnabled(true);
-    const TPixels picture = Picture(qr);
+    const Pixels picture = Picture(qr);
     ASSERT_EQ(picture.height, 8 + 29 + 12);
 
-    platform::TMemoryBitmap expected(29, 8, qr.ComFont());
+    platform::MemoryBitmap expected(29, 8, qr.ComFont());
     expected.TextOut(c.x, 0, c.text, platform::kWhite);
     // Above at the top of the cell; below ending at the bottom of the cell.
     EXPECT_EQ(Region(picture, 0, 0, 29, 8), Snapshot(expected)) << c.text << " up";
@@ -170,14 +170,14 @@ TEST(DrawMetafile, OneRecordingForAllSymbols) {
   layout(qr);
   ASSERT_TRUE(qr.SymbolDisped());
   ASSERT_EQ(qr.Picture().Bitmap(), nullptr);
-  const auto& metafile = dynamic_cast<const platform::TRecordedMetafile&>(*qr.Picture().Metafile());
+  const auto& metafile = dynamic_cast<const platform::RecordedMetafile&>(*qr.Picture().Metafile());
   EXPECT_EQ(qr.Width(), 58);
   EXPECT_EQ(qr.Height(), 2 * (29 + 18));
   EXPECT_EQ(metafile.Width(), qr.Width() + 1);
   EXPECT_EQ(metafile.Height(), qr.Height() + 1);
 
   // Played back it is the bitmap picture.
-  platform::TMemoryBitmap played(qr.Width(), qr.Height(), qr.ComFont());
+  platform::MemoryBitmap played(qr.Width(), qr.Height(), qr.ComFont());
   metafile.PlayOn(played);
   EXPECT_EQ(Snapshot(played), Picture(bitmap));
 
@@ -209,10 +209,10 @@ TEST(DrawMetafile, FailuresKeepWhatWasDrawn) {
   second.SetCount(2);
   second.SetSymbolEnabled(true);
   ASSERT_FALSE(second.SymbolDisped());
-  const auto* metafile = dynamic_cast<const platform::TRecordedMetafile*>(second.Picture().Metafile());
+  const auto* metafile = dynamic_cast<const platform::RecordedMetafile*>(second.Picture().Metafile());
   ASSERT_NE(metafile, nullptr);
   EXPECT_EQ(metafile->Width(), 58);  // not enlarged: the recording was cut short
-  platform::TMemoryBitmap played(58, 29, second.ComFont());
+  platform::MemoryBitmap played(58, 29, second.ComFont());
   metafile->PlayOn(played);
   const TSymbolPosition one{TQRMode::qrConnect, 1, 2, '1' ^ '2' ^ '3' ^ 'A' ^ '5' ^ '6'};
   EXPECT_EQ(Region(Snapshot(played), 0, 0, 29, 29), SymbolPixels("123", {.emode = kModeNumeric}, one, 1));
@@ -240,8 +240,8 @@ TEST(Numbering, CommentsOfEachSymbolByNumberingMode) {
     qr.SetSymbolEnabled(true);
     std::vector<std::string> texts;
     for (const auto& operation :
-         dynamic_cast<const platform::TRecordedMetafile&>(*qr.Picture().Metafile()).Operations()) {
-      if (const auto* text = std::get_if<platform::TTextOperation>(&operation)) texts.push_back(text->text);
+         dynamic_cast<const platform::RecordedMetafile&>(*qr.Picture().Metafile()).Operations()) {
+      if (const auto* text = std::get_if<platform::TextOperation>(&operation)) texts.push_back(text->text);
     }
     EXPECT_EQ(texts, c.texts) << static_cast<int>(c.numbering);
     EXPECT_EQ(qr.CommentUp(), "up");
@@ -249,7 +249,7 @@ TEST(Numbering, CommentsOfEachSymbolByNumberingMode) {
   }
 }
 
-std::vector<std::string> PbmRows(const TPixels& picture) {
+std::vector<std::string> PbmRows(const Pixels& picture) {
   std::vector<std::string> rows;
   for (std::int32_t y = 0; y < picture.height; ++y) {
     std::string row;

@@ -105,7 +105,7 @@ class LocalPrinterTest : public ::testing::Test {
     return writes;
   }
 
-  static std::string Line(std::string_view text) { return texts::System(text); }
+  static std::string Line(std::string_view text) { return texts::ToSystemCodePage(text); }
 
   test::FreshSettingsStore store_;
   RecordingSpooler spooler_{{"Receipt"}};
@@ -208,7 +208,7 @@ TEST_F(LocalPrinterTest, AJobThePrinterDoesNotTakeIsWithdrawnAndAnsweredAsFailed
   const std::string message = "打印机【Receipt】没有接收此单据（打印机离线：stopped by the test），已撤销，请检查打印机后重新发送";
   EXPECT_EQ(BodyOf(Exchange(Post("/?mn=2", "[[27,64]]"))), "{\"RetCode\":-1,\"RetMessage\":\"打印失败:" + message + "\"}");
   EXPECT_EQ(lines_, (std::vector<std::string>{Line(texts::kLocalJobReceived),
-                                              Line(texts::kLocalPrintFailedPrefix) + texts::System(message)}));
+                                              Line(texts::kLocalPrintFailedPrefix) + texts::ToSystemCodePage(message)}));
   const auto documents = spooler_.Documents();
   ASSERT_EQ(documents.size(), 2u);
   EXPECT_TRUE(documents[0].withdrawn && documents[1].withdrawn);

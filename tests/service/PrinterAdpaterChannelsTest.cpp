@@ -31,7 +31,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* kEsn = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9";
 
-std::string Line(std::string_view text) { return texts::System(text); }
+std::string Line(std::string_view text) { return texts::ToSystemCodePage(text); }
 
 class PrinterAdpaterChannelsTest : public ::testing::Test {
  protected:

@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 
 using Journal = std::vector<std::string>;
 
-std::string Logged(std::string_view text) { return "log " + texts::System(text); }
+std::string Logged(std::string_view text) { return "log " + texts::ToSystemCodePage(text); }
 const std::string kStarted = Logged(texts::kServiceStarted);
 const std::string kStopped = Logged(texts::kServiceStopped);
 const std::string kConfigureFirst = Logged(texts::kConfigureFirst);
@@ -47,7 +47,7 @@ class StartRefused : public Exception {
 // Writes each call into the journal together with what Running was then.
 class RecordingChannel final : public TPrinterbase {
  public:
-  RecordingChannel(std::string mode, TLogCallback log, platform::IUiDispatcher& ui, Journal& journal,
+  RecordingChannel(std::string mode, LogFunction log, platform::IUiDispatcher& ui, Journal& journal,
                    int& startsToRefuse)
       : TPrinterbase(std::move(log), ui), mode_(std::move(mode)), journal_(journal), startsToRefuse_(startsToRefuse) {}
   ~RecordingChannel() override {
@@ -110,15 +110,15 @@ class PrinterAdpaterTest : public ::testing::Test {
   std::unique_ptr<TPrinterAdpater> NewController() {
     auto made = std::make_unique<TPrinterAdpater>(
         TPrinterAdpater::ChannelFactory{
-            [this](TLogCallback log) { return Make("cloud", std::move(log)); },
-            [this](TLogCallback log) { return Make("local", std::move(log)); },
+            [this](LogFunction log) { return Make("cloud", std::move(log)); },
+            [this](LogFunction log) { return Make("local", std::move(log)); },
         },
         ui, kRetry);
     made->LogCallback = [this](const std::string& line) { journal.push_back("log " + line); };
     return made;
   }
 
-  std::unique_ptr<TPrinterbase> Make(const std::string& mode, TLogCallback log) {
+  std::unique_ptr<TPrinterbase> Make(const std::string& mode, LogFunction log) {
     journal.push_back(mode + " made");
     if (refuseNextMake) {
       refuseNextMake = false;
@@ -190,8 +190,8 @@ TEST(PrinterAdpaterChecks, AStartWithoutModeOrKnownPrinterLogsWhyAndRetriesOnlyF
     Journal journal;
     TPrinterAdpater controller(
         TPrinterAdpater::ChannelFactory{
-            [&](TLogCallback) -> std::unique_ptr<TPrinterbase> { journal.push_back("cloud made"); return nullptr; },
-            [&](TLogCallback) -> std::unique_ptr<TPrinterbase> { journal.push_back("local made"); return nullptr; },
+            [&](LogFunction) -> std::unique_ptr<TPrinterbase> { journal.push_back("cloud made"); return nullptr; },
+            [&](LogFunction) -> std::unique_ptr<TPrinterbase> { journal.push_back("local made"); return nullptr; },
         },
         ui, kRetry);
     controller.LogCallback = [&](const std::string& line) { journal.push_back("log " + line); };
@@ -363,8 +363,8 @@ TEST_F(PrinterAdpaterTest, EachChannelGetsTheLogCallbackOfItsFirstStart) {
   TPrinterbase* const cloud = controller->CurrentChannel();
   local->Log("local");
   cloud->Log("cloud");
-  EXPECT_EQ(first, (Journal{texts::System(texts::kServiceStarted), "local"}));
-  EXPECT_EQ(second, (Journal{texts::System(texts::kServiceStarted), texts::System(texts::kServiceStarted), "cloud"}));
+  EXPECT_EQ(first, (Journal{texts::ToSystemCodePage(texts::kServiceStarted), "local"}));
+  EXPECT_EQ(second, (Journal{texts::ToSystemCodePage(texts::kServiceStarted), texts::ToSystemCodePage(texts::kServiceStarted), "cloud"}));
 }
 
 TEST_F(PrinterAdpaterTest, WithoutLogCallbackNothingIsDeliveredAndAllStillWorks) {

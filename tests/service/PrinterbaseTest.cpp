@@ -17,7 +17,7 @@ namespace {
 
 class IdleChannel final : public TPrinterbase {
  public:
-  IdleChannel(TLogCallback log, platform::IUiDispatcher& ui, std::chrono::milliseconds interval)
+  IdleChannel(LogFunction log, platform::IUiDispatcher& ui, std::chrono::milliseconds interval)
       : TPrinterbase(std::move(log), ui), interval_(interval) {}
   ~IdleChannel() override { TerminateAndWait(); }
   void StartChannel() override {}

@@ -72,7 +72,7 @@ TEST_F(RuzadOridovaRealTimingTest, AFlappingServiceSeesAtMostAboutOneConnectionA
   RecordProperty("connections", connections);
   EXPECT_GE(connections, 2);
   EXPECT_LE(connections, 60);
-  EXPECT_EQ(log, std::vector<std::string>{texts::System(texts::kCloudLinkLost)});
+  EXPECT_EQ(log, std::vector<std::string>{texts::ToSystemCodePage(texts::kCloudLinkLost)});
 }
 
 TEST_F(RuzadOridovaRealTimingTest, AServiceThatGoesQuietIsRedialledWithinAMinute) {
@@ -92,7 +92,7 @@ TEST_F(RuzadOridovaRealTimingTest, AServiceThatGoesQuietIsRedialledWithinAMinute
   std::cout << "redialled after " << took.count() << " ms of silence\n";
   RecordProperty("redialled_after_ms", static_cast<int>(took.count()));
   EXPECT_LT(took, 60s);
-  EXPECT_EQ(log, std::vector<std::string>{texts::System(texts::kCloudErrorPrefix) + "HeartBeat Timeout exceeded."});
+  EXPECT_EQ(log, std::vector<std::string>{texts::ToSystemCodePage(texts::kCloudErrorPrefix) + "HeartBeat Timeout exceeded."});
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ using test::ServerFrame;
 
 constexpr const char* kEsn = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9";
 
-std::string Line(std::string_view text) { return texts::System(text); }
+std::string Line(std::string_view text) { return texts::ToSystemCodePage(text); }
 
 // Job `job` of a long run, as the cloud sends it: its number in two bytes,
 // so that the printed documents show which job each was.
@@ -83,7 +83,7 @@ class RuzadOridovaTest : public ::testing::Test {
     });
   }
 
-  void StartLogging(TLogCallback logLine) {
+  void StartLogging(LogFunction logLine) {
     Stop();
     log.clear();
     channel = MakeStarted<TRuzadOridova>(std::move(logLine), ui, timing);

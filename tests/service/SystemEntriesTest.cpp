@@ -13,7 +13,7 @@ const std::string kExe = "C:\\Program Files\\Pavix Print Server\\pavix-print-ser
 
 class SystemEntries : public ::testing::Test {
  protected:
-  std::string Name() const { return texts::System(texts::kAutoStartEntryName); }
+  std::string Name() const { return texts::ToSystemCodePage(texts::kAutoStartEntryName); }
 
   platform::RecordingLogonTasks tasks;
   platform::RecordingFirewall firewall;
@@ -71,7 +71,7 @@ TEST_F(SystemEntries, AFirewallFailureIsLoggedWithItsReasonAndNothingElseHappens
   firewall.failWith = "access denied";
   std::vector<std::string> logged;
   CheckFirewallRule(kExe, [&](const std::string& line) { logged.push_back(line); });
-  EXPECT_EQ(logged, std::vector<std::string>{texts::System(texts::kFirewallRuleFailed) + "access denied"});
+  EXPECT_EQ(logged, std::vector<std::string>{texts::ToSystemCodePage(texts::kFirewallRuleFailed) + "access denied"});
   firewall.failWith.reset();
   logged.clear();
   CheckFirewallRule(kExe, [&](const std::string& line) { logged.push_back(line); });

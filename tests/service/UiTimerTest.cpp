@@ -25,7 +25,7 @@ class UiTimerTest : public ::testing::Test {
 
   platform::EventLoopDispatcher ui;
   std::vector<int> ran;
-  std::unique_ptr<TUiTimer> timer = std::make_unique<TUiTimer>(ui);
+  std::unique_ptr<UiTimer> timer = std::make_unique<UiTimer>(ui);
 };
 
 TEST_F(UiTimerTest, WorkRunsOnceOnTheUiThreadAfterTheDelay) {

@@ -12,8 +12,6 @@
 namespace pavix {
 namespace {
 
-std::string Str(std::string_view text) { return texts::System(text); }
-
 class ConfigDialog : public ::testing::Test {
  protected:
   ConfigDialog() { spooler.SetDefaultPrinter("Kitchen"); }
@@ -48,7 +46,7 @@ class ConfigDialog : public ::testing::Test {
   platform::RecordingSpooler spooler{{"Receipt", "Kitchen", "Bar"}};
   platform::ScopedSpoolerOverride useSpooler{spooler};
   test::FakeShell shell;
-  TMemoryConfigView view;
+  MemoryConfigView view;
   std::unique_ptr<TfrmConfig> form;
 };
 
@@ -66,7 +64,7 @@ TEST_F(ConfigDialog, AFreshMachineProposesPortAddressAndDefaultPrinterButNoMode)
   EXPECT_TRUE(view.Checked(ConfigControl::chkuseappmodel));
 
   Save();
-  EXPECT_EQ(shell.messages, std::vector<std::string>{Str(texts::kChoosePrintMode)});
+  EXPECT_EQ(shell.messages, std::vector<std::string>{texts::ToSystemCodePage(texts::kChoosePrintMode)});
   EXPECT_FALSE(view.closed);
   EXPECT_TRUE(ReadSettings({"PrinterType", "LocalPort"}).Lines().empty());
 }
@@ -84,13 +82,13 @@ TEST_F(ConfigDialog, TheAddressProposalTakesTheFirst192AddressElseTheLast) {
       {{}, ""},
   };
   for (const Case& c : cases) {
-    view = TMemoryConfigView();
+    view = MemoryConfigView();
     Open(c.addresses);
     EXPECT_EQ(view.Text(ConfigControl::edtip), c.proposal);
   }
   // A stored address is shown as it is.
   test::StoreSettings({{"LocalAddr", "10.9.9.9"}});
-  view = TMemoryConfigView();
+  view = MemoryConfigView();
   Open();
   EXPECT_EQ(view.Text(ConfigControl::edtip), "10.9.9.9");
 }
@@ -142,7 +140,7 @@ TEST_F(ConfigDialog, LocalModeNeedsAnAddressAndAPortThatCanBeListenedOn) {
   for (const Case& c : cases) {
     test::FreshSettingsStore fresh;
     shell.messages.clear();
-    view = TMemoryConfigView();
+    view = MemoryConfigView();
     Open();
     ChooseLocal();
     view.SetText(ConfigControl::edtip, c.address);
@@ -151,11 +149,11 @@ TEST_F(ConfigDialog, LocalModeNeedsAnAddressAndAPortThatCanBeListenedOn) {
     const std::string label = "'" + c.address + "' '" + c.port + "'";
     ASSERT_EQ(shell.messages.size(), 1u) << label;
     if (c.message.empty()) {
-      EXPECT_EQ(shell.messages[0], Str(texts::kSavedRescan)) << label;
+      EXPECT_EQ(shell.messages[0], texts::ToSystemCodePage(texts::kSavedRescan)) << label;
       EXPECT_TRUE(view.closed && form->ModalResult) << label;
       EXPECT_EQ(ReadSetting("LocalPort", ""), c.port) << label;
     } else {
-      EXPECT_EQ(shell.messages[0], Str(c.message)) << label;
+      EXPECT_EQ(shell.messages[0], texts::ToSystemCodePage(c.message)) << label;
       EXPECT_FALSE(view.closed) << label;
       EXPECT_EQ(ReadSetting("LocalPort", "none"), "none") << label;
     }
@@ -167,15 +165,15 @@ TEST_F(ConfigDialog, TheSuccessMessageSaysWhetherTheAppMustScanAgain) {
          {"PrinterName", "Receipt"}});
   Open();
   Save();
-  EXPECT_EQ(shell.messages, std::vector<std::string>{Str(texts::kSaved)});
+  EXPECT_EQ(shell.messages, std::vector<std::string>{texts::ToSystemCodePage(texts::kSaved)});
   EXPECT_EQ(form->SummaryAfter, "2_1_192.168.1.5_8212_Receipt");
 
   shell.messages.clear();
-  view = TMemoryConfigView();
+  view = MemoryConfigView();
   Open();
   view.SetPrinterIndex(2);  // Bar
   Save();
-  EXPECT_EQ(shell.messages, std::vector<std::string>{Str(texts::kSavedRescan)});
+  EXPECT_EQ(shell.messages, std::vector<std::string>{texts::ToSystemCodePage(texts::kSavedRescan)});
   EXPECT_EQ(ReadSetting("PrinterName", ""), "Bar");
   EXPECT_EQ(ReadSetting("PrinterModelType", ""), "1");
 }
@@ -186,7 +184,7 @@ TEST_F(ConfigDialog, CloudModeSavesAddressAndPortButAnEmptyBoxKeepsTheStoredValu
   Open();
   view.SetText(ConfigControl::edtip, "");
   Save();
-  EXPECT_EQ(shell.messages, std::vector<std::string>{Str(texts::kSavedRescan)}) << "the summaries differ";
+  EXPECT_EQ(shell.messages, std::vector<std::string>{texts::ToSystemCodePage(texts::kSavedRescan)}) << "the summaries differ";
   EXPECT_EQ(ReadSetting("LocalAddr", ""), "192.168.1.5");
   EXPECT_EQ(form->SummaryAfter, "1_1__8212_Receipt");
 }
@@ -227,7 +225,7 @@ TEST(ConfigDialogRun, ShowConfigDialogIsTrueOnlyAfterASuccessfulSave) {
   platform::ScopedSpoolerOverride useSpooler{spooler};
   test::FakeShell shell;
   EXPECT_FALSE(ShowConfigDialog(shell)) << "closed without pressing anything";
-  shell.configScript = [](TfrmConfig& form, TMemoryConfigView& view) {
+  shell.configScript = [](TfrmConfig& form, MemoryConfigView& view) {
     view.SetChecked(ConfigControl::RadioButton1, true);
     form.RadioButton1Click();
     form.FlatButton3Click();

@@ -22,16 +22,16 @@ bool RunScripted(IShell& shell, Form& form, const Script& script, int& shown) {
 }  // namespace
 
 bool FakeShell::RunConfigDialog(TfrmConfig& form) {
-  return RunScripted<TMemoryConfigView>(*this, form, configScript, configShown);
+  return RunScripted<MemoryConfigView>(*this, form, configScript, configShown);
 }
 
 bool FakeShell::RunQrCodeDialog(TfrmQrCode& form) {
-  return RunScripted<TMemoryQrCodeView>(*this, form, qrCodeScript, qrCodeShown);
+  return RunScripted<MemoryQrCodeView>(*this, form, qrCodeScript, qrCodeShown);
 }
 
 IMainView& FakeShell::CreateMainWindow(TfrmMain& form) {
   mainForm = &form;
-  mainView = std::make_unique<TMemoryMainView>();
+  mainView = std::make_unique<MemoryMainView>();
   return *mainView;
 }
 

@@ -33,9 +33,9 @@ class FakeShell final : public IProgramShell {
   void DestroyMainWindow() override { mainView.reset(); }
 
   // The operator's actions in an open dialog, after its FormShow.
-  std::function<void(TfrmConfig&, TMemoryConfigView&)> configScript;
-  std::function<void(TfrmQrCode&, TMemoryQrCodeView&)> qrCodeScript;
-  std::function<void(TfrmMain&, TMemoryMainView&)> whileRunning;
+  std::function<void(TfrmConfig&, MemoryConfigView&)> configScript;
+  std::function<void(TfrmQrCode&, MemoryQrCodeView&)> qrCodeScript;
+  std::function<void(TfrmMain&, MemoryMainView&)> whileRunning;
 
   std::vector<std::string> messages;
   std::vector<std::string> errors;
@@ -44,7 +44,7 @@ class FakeShell final : public IProgramShell {
   int processed = 0;
   int configShown = 0;
   int qrCodeShown = 0;
-  std::unique_ptr<TMemoryMainView> mainView;
+  std::unique_ptr<MemoryMainView> mainView;
   TfrmMain* mainForm = nullptr;
   platform::EventLoopDispatcher ui;
 };

@@ -21,8 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string Str(std::string_view text) { return texts::System(text); }
-
 constexpr std::chrono::milliseconds kRetry{20};
 
 struct Probe {
@@ -37,7 +35,7 @@ struct Probe {
 
 class ProbeChannel final : public TPrinterbase {
  public:
-  ProbeChannel(TLogCallback log, platform::IUiDispatcher& ui, Probe& probe) : TPrinterbase(std::move(log), ui), probe_(probe) {
+  ProbeChannel(LogFunction log, platform::IUiDispatcher& ui, Probe& probe) : TPrinterbase(std::move(log), ui), probe_(probe) {
     ++probe_.made;
     probe_.channel = this;
   }
@@ -65,14 +63,14 @@ class MainWindow : public ::testing::Test {
  protected:
   ControllerMaker Maker() {
     return [this](platform::IUiDispatcher& ui) {
-      const auto make = [&ui](Probe& probe, TLogCallback log) -> std::unique_ptr<TPrinterbase> {
+      const auto make = [&ui](Probe& probe, LogFunction log) -> std::unique_ptr<TPrinterbase> {
         if (probe.refuseMake) throw Exception("'x' is not a valid port number");
         return MakeStarted<ProbeChannel>(std::move(log), ui, probe);
       };
       return std::make_unique<TPrinterAdpater>(
           TPrinterAdpater::ChannelFactory{
-              [this, make](TLogCallback log) { return make(cloud, std::move(log)); },
-              [this, make](TLogCallback log) { return make(local, std::move(log)); },
+              [this, make](LogFunction log) { return make(cloud, std::move(log)); },
+              [this, make](LogFunction log) { return make(local, std::move(log)); },
           },
           ui, kRetry);
     };
@@ -89,8 +87,8 @@ class MainWindow : public ::testing::Test {
     return done();
   }
   // The program as it runs, with `actions` as the user's while the loop runs.
-  int Run(std::function<void(TfrmMain&, TMemoryMainView&)> actions = nullptr) {
-    shell.whileRunning = [this, actions](TfrmMain& form, TMemoryMainView& view) {
+  int Run(std::function<void(TfrmMain&, MemoryMainView&)> actions = nullptr) {
+    shell.whileRunning = [this, actions](TfrmMain& form, MemoryMainView& view) {
       log = &view.log;
       captions = &view.captions;
       if (actions) actions(form, view);
@@ -126,8 +124,8 @@ class MainWindow : public ::testing::Test {
 
 TEST_F(MainWindow, AFirstStartWithoutSettingsAsksForThemAndStillRegistersAutostart) {
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(LoggedTexts(), std::vector<std::string>{Str(texts::kConfigureFirst)});
-  EXPECT_EQ(shownCaptions[MainControl::FlatButton1], Str(texts::kStartService));
+  EXPECT_EQ(LoggedTexts(), std::vector<std::string>{texts::ToSystemCodePage(texts::kConfigureFirst)});
+  EXPECT_EQ(shownCaptions[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStartService));
   EXPECT_EQ(shownCaptions[MainControl::lblModel], "");
   EXPECT_EQ(local.made + cloud.made, 0);
   EXPECT_TRUE(shell.messages.empty()) << "the autostart entry was written";
@@ -138,11 +136,11 @@ TEST_F(MainWindow, AFirstStartWithoutSettingsAsksForThemAndStillRegistersAutosta
 
 TEST_F(MainWindow, TheFirstDisplayStartsTheConfiguredModeAndTheButtonToggles) {
   test::StoreSettings({{"PrinterType", "1"}, {"PrinterName", "receipt"}});
-  Run([&](TfrmMain& form, TMemoryMainView&) {
+  Run([&](TfrmMain& form, MemoryMainView&) {
     EXPECT_EQ(form.Tag(), 100);
     EXPECT_TRUE(form.FirstShowDone());
-    EXPECT_EQ((*captions)[MainControl::lblModel], Str(texts::kCloudMode));
-    EXPECT_EQ((*captions)[MainControl::FlatButton1], Str(texts::kStopService));
+    EXPECT_EQ((*captions)[MainControl::lblModel], texts::ToSystemCodePage(texts::kCloudMode));
+    EXPECT_EQ((*captions)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStopService));
     ASSERT_NE(cloud.channel, nullptr);
     EXPECT_TRUE(cloud.channel->Running);
     form.FormShow();  // a later display does nothing
@@ -150,15 +148,15 @@ TEST_F(MainWindow, TheFirstDisplayStartsTheConfiguredModeAndTheButtonToggles) {
 
     form.FlatButton1Click();
     EXPECT_EQ(form.Tag(), 0);
-    EXPECT_EQ((*captions)[MainControl::FlatButton1], Str(texts::kStartService));
+    EXPECT_EQ((*captions)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStartService));
     EXPECT_FALSE(cloud.channel->Running);
     test::StoreSettings({{"PrinterType", "2"}});
     form.FlatButton1Click();
-    EXPECT_EQ((*captions)[MainControl::lblModel], Str(texts::kLocalMode));
+    EXPECT_EQ((*captions)[MainControl::lblModel], texts::ToSystemCodePage(texts::kLocalMode));
     EXPECT_EQ(local.starts, 1);
   });
-  EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{Str(texts::kServiceStarted), Str(texts::kServiceStopped),
-                                                     Str(texts::kServiceStarted)}));
+  EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{texts::ToSystemCodePage(texts::kServiceStarted), texts::ToSystemCodePage(texts::kServiceStopped),
+                                                     texts::ToSystemCodePage(texts::kServiceStarted)}));
   // Both channels were stopped and destroyed once the loop had ended.
   EXPECT_EQ(cloud.destroyed, 1);
   EXPECT_EQ(local.destroyed, 1);
@@ -168,10 +166,10 @@ TEST_F(MainWindow, AnErrorOnTheFirstDisplayEndsItEarlyAndTheNextDisplayTriesAgai
   test::StoreSettings({{"PrinterType", "2"}, {"PrinterName", "Receipt"}});
   local.refuseMake = true;  // a stored port that is no port: only the settings can mend it
   firewall.failWith = "denied";
-  Run([&](TfrmMain& form, TMemoryMainView&) {
+  Run([&](TfrmMain& form, MemoryMainView&) {
     EXPECT_EQ(shell.errors, std::vector<std::string>{"'x' is not a valid port number"});
     EXPECT_FALSE(form.FirstShowDone());
-    EXPECT_EQ((*captions)[MainControl::FlatButton1], Str(texts::kStopService)) << "switched before the start";
+    EXPECT_EQ((*captions)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStopService)) << "switched before the start";
     EXPECT_TRUE(tasks.tasks.empty()) << "no autostart entry yet";
     local.refuseMake = false;
     RunUiAction(shell, [&] { form.FormShow(); });
@@ -183,35 +181,35 @@ TEST_F(MainWindow, AnErrorOnTheFirstDisplayEndsItEarlyAndTheNextDisplayTriesAgai
   EXPECT_EQ(shell.errors.size(), 1u);
   // The firewall failure is logged once although the first display ran twice.
   const auto lines = LoggedTexts();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), Str(texts::kFirewallRuleFailed) + "denied"), 1);
-  EXPECT_EQ(lines.front(), Str(texts::kFirewallRuleFailed) + "denied") << "before the service starts";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), texts::ToSystemCodePage(texts::kFirewallRuleFailed) + "denied"), 1);
+  EXPECT_EQ(lines.front(), texts::ToSystemCodePage(texts::kFirewallRuleFailed) + "denied") << "before the service starts";
 }
 
 TEST_F(MainWindow, AStartThatCannotServeShowsRetryingUntilARetryServes) {
   test::StoreSettings({{"PrinterType", "2"}, {"PrinterName", "Receipt"}});
   local.refuseStart = true;  // the port is held by another program for a while
-  Run([&](TfrmMain& form, TMemoryMainView& view) {
+  Run([&](TfrmMain& form, MemoryMainView& view) {
     EXPECT_TRUE(shell.errors.empty()) << "nobody may have to close a message box";
     EXPECT_TRUE(form.FirstShowDone());
     // The first display went on to the autostart entry (on every platform
     // the log-on task follows the Run entry).
     EXPECT_EQ(tasks.tasks.size(), 1u);
     EXPECT_EQ(form.Tag(), 100);
-    EXPECT_EQ((*captions)[MainControl::FlatButton1], Str(texts::kStopService));
-    EXPECT_EQ((*captions)[MainControl::lblModel], Str(texts::kLocalModeRetrying));
-    EXPECT_EQ(view.trayTip, Str(texts::kTrayTipRetrying));
+    EXPECT_EQ((*captions)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStopService));
+    EXPECT_EQ((*captions)[MainControl::lblModel], texts::ToSystemCodePage(texts::kLocalModeRetrying));
+    EXPECT_EQ(view.trayTip, texts::ToSystemCodePage(texts::kTrayTipRetrying));
     ASSERT_TRUE(ServeUntil([&] { return local.starts >= 3; }));
     local.refuseStart = false;
     ASSERT_TRUE(ServeUntil([&] { return local.channel->Running.load(); }));
     EXPECT_EQ(form.Tag(), 100);
-    EXPECT_EQ((*captions)[MainControl::FlatButton1], Str(texts::kStopService));
-    EXPECT_EQ((*captions)[MainControl::lblModel], Str(texts::kLocalMode));
-    EXPECT_EQ(view.trayTip, Str(texts::kTrayTip));
+    EXPECT_EQ((*captions)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStopService));
+    EXPECT_EQ((*captions)[MainControl::lblModel], texts::ToSystemCodePage(texts::kLocalMode));
+    EXPECT_EQ(view.trayTip, texts::ToSystemCodePage(texts::kTrayTip));
   });
   EXPECT_EQ(LoggedTexts(),
             (std::vector<std::string>{
-                Str(texts::kServiceStartFailedPrefix) + "Could not bind socket. Address and port are already in use.",
-                Str(texts::kServiceWillRetry), Str(texts::kServiceStarted)}));
+                texts::ToSystemCodePage(texts::kServiceStartFailedPrefix) + "Could not bind socket. Address and port are already in use.",
+                texts::ToSystemCodePage(texts::kServiceWillRetry), texts::ToSystemCodePage(texts::kServiceStarted)}));
 }
 
 TEST_F(MainWindow, TheButtonTheSettingsDialogAndExitEachEndTheRetryingAtOnce) {
@@ -228,18 +226,18 @@ TEST_F(MainWindow, TheButtonTheSettingsDialogAndExitEachEndTheRetryingAtOnce) {
   for (const Case& c : cases) {
     test::StoreSettings({{"PrinterType", "1"}, {"PrinterName", "Receipt"}});
     cloud.refuseStart = true;
-    Run([&](TfrmMain& form, TMemoryMainView& view) {
+    Run([&](TfrmMain& form, MemoryMainView& view) {
       ASSERT_TRUE(ServeUntil([&] { return cloud.starts >= 2; })) << c.what;
-      EXPECT_EQ((*captions)[MainControl::lblModel], Str(texts::kCloudModeRetrying)) << c.what;
+      EXPECT_EQ((*captions)[MainControl::lblModel], texts::ToSystemCodePage(texts::kCloudModeRetrying)) << c.what;
       RunUiAction(shell, [&] { c.act(form); });
       const int starts = cloud.starts;
       ServeUntil([] { return false; }, 10 * kRetry);
       EXPECT_EQ(cloud.starts, starts) << c.what << ": a start was tried after it";
       if (c.stopped) {
         EXPECT_EQ(form.Tag(), 0) << c.what;
-        EXPECT_EQ((*captions)[MainControl::FlatButton1], Str(texts::kStartService)) << c.what;
-        EXPECT_EQ((*captions)[MainControl::lblModel], Str(texts::kCloudMode)) << c.what;
-        EXPECT_EQ(view.trayTip, Str(texts::kTrayTip)) << c.what;
+        EXPECT_EQ((*captions)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStartService)) << c.what;
+        EXPECT_EQ((*captions)[MainControl::lblModel], texts::ToSystemCodePage(texts::kCloudMode)) << c.what;
+        EXPECT_EQ(view.trayTip, texts::ToSystemCodePage(texts::kTrayTip)) << c.what;
       }
     });
     cloud = Probe{};
@@ -247,7 +245,7 @@ TEST_F(MainWindow, TheButtonTheSettingsDialogAndExitEachEndTheRetryingAtOnce) {
 }
 
 TEST_F(MainWindow, ClosingHidesToTheTrayAndTheTrayBringsItBack) {
-  Run([&](TfrmMain& form, TMemoryMainView& view) {
+  Run([&](TfrmMain& form, MemoryMainView& view) {
     EXPECT_TRUE(view.windowVisible && view.trayIconVisible);
     EXPECT_FALSE(form.FormCloseQuery());
     EXPECT_FALSE(view.windowVisible);
@@ -263,13 +261,13 @@ TEST_F(MainWindow, ClosingHidesToTheTrayAndTheTrayBringsItBack) {
 TEST_F(MainWindow, TheSettingsButtonStopsTheServiceAndOnlyASaveStartsItAgain) {
   test::StoreSettings({{"PrinterType", "2"}, {"PrinterName", "Receipt"}});
   spooler.SetDefaultPrinter("Receipt");
-  Run([&](TfrmMain& form, TMemoryMainView&) {
+  Run([&](TfrmMain& form, MemoryMainView&) {
     form.FlatButton2Click();  // cancelled: the fake closes it unsaved
     EXPECT_EQ(form.Tag(), 0);
     EXPECT_FALSE(local.channel->Running);
-    EXPECT_EQ((*captions)[MainControl::FlatButton1], Str(texts::kStartService));
+    EXPECT_EQ((*captions)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStartService));
 
-    shell.configScript = [](TfrmConfig& config, TMemoryConfigView& view) {
+    shell.configScript = [](TfrmConfig& config, MemoryConfigView& view) {
       view.SetText(ConfigControl::edtip, "192.168.1.5");
       config.FlatButton3Click();
     };
@@ -284,11 +282,11 @@ TEST_F(MainWindow, TheSettingsButtonStopsTheServiceAndOnlyASaveStartsItAgain) {
 
 TEST_F(MainWindow, ChangedSettingsRestartTheServiceInTheNewModeWhetherItRanOrNot) {
   test::StoreSettings({{"PrinterType", "1"}, {"PrinterName", "Receipt"}});
-  Run([&](TfrmMain& form, TMemoryMainView&) {
+  Run([&](TfrmMain& form, MemoryMainView&) {
     test::StoreSettings({{"PrinterType", "2"}});
     form.ApplyChangedSettings();
     EXPECT_EQ(form.Tag(), 100);
-    EXPECT_EQ((*captions)[MainControl::lblModel], Str(texts::kLocalMode));
+    EXPECT_EQ((*captions)[MainControl::lblModel], texts::ToSystemCodePage(texts::kLocalMode));
     EXPECT_FALSE(cloud.channel->Running);
     EXPECT_TRUE(local.channel->Running);
 
@@ -298,16 +296,16 @@ TEST_F(MainWindow, ChangedSettingsRestartTheServiceInTheNewModeWhetherItRanOrNot
     EXPECT_EQ(local.starts, 2);
   });
   EXPECT_EQ(cloud.starts, 1);
-  EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{Str(texts::kServiceStarted), Str(texts::kServiceStopped),
-                                                     Str(texts::kServiceStarted), Str(texts::kServiceStopped),
-                                                     Str(texts::kServiceStarted)}));
+  EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{texts::ToSystemCodePage(texts::kServiceStarted), texts::ToSystemCodePage(texts::kServiceStopped),
+                                                     texts::ToSystemCodePage(texts::kServiceStarted), texts::ToSystemCodePage(texts::kServiceStopped),
+                                                     texts::ToSystemCodePage(texts::kServiceStarted)}));
 }
 
 TEST_F(MainWindow, SavingANewPortMakesTheLocalChannelAnew) {
   test::StoreSettings({{"PrinterType", "2"}, {"PrinterName", "Receipt"}, {"LocalPort", "8212"}});
   spooler.SetDefaultPrinter("Receipt");
-  Run([&](TfrmMain& form, TMemoryMainView&) {
-    shell.configScript = [](TfrmConfig& config, TMemoryConfigView& view) {
+  Run([&](TfrmMain& form, MemoryMainView&) {
+    shell.configScript = [](TfrmConfig& config, MemoryConfigView& view) {
       view.SetText(ConfigControl::edtport, "9100");
       config.FlatButton3Click();
     };
@@ -319,13 +317,13 @@ TEST_F(MainWindow, SavingANewPortMakesTheLocalChannelAnew) {
 }
 
 TEST_F(MainWindow, TheExitMenuEndsTheLoopAndASecondCopyIsRefused) {
-  EXPECT_EQ(Run([&](TfrmMain& form, TMemoryMainView&) {
+  EXPECT_EQ(Run([&](TfrmMain& form, MemoryMainView&) {
               form.N1Click();
               EXPECT_EQ(shell.terminated, 0);
               // While this copy runs, another is refused without a window.
               test::FakeShell second;
               EXPECT_EQ(RunPrintServer(second, Maker()), 1);
-              EXPECT_EQ(second.messages, std::vector<std::string>{Str(texts::kAlreadyRunning)});
+              EXPECT_EQ(second.messages, std::vector<std::string>{texts::ToSystemCodePage(texts::kAlreadyRunning)});
               EXPECT_EQ(second.mainView, nullptr);
               // The log-on task's copy, where the Run entry started one already: not a word.
               test::FakeShell autostarted;
@@ -351,7 +349,7 @@ TEST(LogLine, TheTimeIsLeftOutExactlyAtMidnight) {
 
 TEST(AddLog, EachLineIsStampedAppendedAndPaintedAtOnce) {
   test::FakeShell shell;
-  TMemoryMainView view;
+  MemoryMainView view;
   // 00:00:00 and a half: the clock has no milliseconds for the rule to see.
   const platform::CalendarDateTime midnight{2026, 12, 10, 0, 0, 0};
   TfrmMain form(shell, [&] { return midnight; });

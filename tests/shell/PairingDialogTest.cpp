@@ -14,8 +14,6 @@ namespace {
 
 constexpr const char* kEsn = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
 
-std::string Str(std::string_view text) { return texts::System(text); }
-
 // The settings with a known identity.
 void Store(std::initializer_list<std::pair<const char*, const char*>> values) {
   test::StoreSettings({{"ESN", kEsn}});
@@ -35,7 +33,7 @@ std::vector<std::size_t> LineLengths(const std::string& text) {
 class PairingDialog : public ::testing::Test {
  protected:
   PairingDialog() {
-    shell.qrCodeScript = [this](TfrmQrCode& form, TMemoryQrCodeView& view) {
+    shell.qrCodeScript = [this](TfrmQrCode& form, MemoryQrCodeView& view) {
       shownSettings = form.Settings().Lines();
       picture = std::move(view.picture);
       if (closeWithButton) form.FlatButton1Click();
@@ -67,7 +65,7 @@ TEST_F(PairingDialog, MissingSettingsKeepTheDialogShut) {
     ASSERT_TRUE(WriteSettings(list));
     shell.messages.clear();
     EXPECT_FALSE(ShowQrCodeDialog(shell));
-    EXPECT_EQ(shell.messages, std::vector<std::string>{Str(c.message)});
+    EXPECT_EQ(shell.messages, std::vector<std::string>{texts::ToSystemCodePage(c.message)});
   }
   EXPECT_EQ(shell.qrCodeShown, 0);
 }
@@ -135,7 +133,7 @@ TEST_F(PairingDialog, AnAddressTooLongForTheSymbolSaysSoInsteadOfShowingACode) {
       EXPECT_TRUE(shell.messages.empty());
       EXPECT_NE(picture, nullptr);
     } else {
-      EXPECT_EQ(shell.messages, std::vector<std::string>{Str(texts::kPairingTooLong)});
+      EXPECT_EQ(shell.messages, std::vector<std::string>{texts::ToSystemCodePage(texts::kPairingTooLong)});
       EXPECT_EQ(picture, nullptr);
     }
   }

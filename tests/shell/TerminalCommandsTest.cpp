@@ -62,11 +62,11 @@ TEST(SettingsCommand, NamesIgnoreLetterCaseAndAnEmptyValueClearsTheField) {
   // An emptied address fails the dialog's check in local mode.
   const Outcome refused = Settings({"LocalAddr="});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.out, texts::System(texts::kLocalNeedsAddressAndPort) + "\n");
+  EXPECT_EQ(refused.out, texts::ToSystemCodePage(texts::kLocalNeedsAddressAndPort) + "\n");
 }
 
 TEST(TerminalSymbol, TwoModuleRowsShareOneLineOfHalfBlocks) {
-  platform::TMemoryBitmap symbol(3, 3, platform::TFont{});
+  platform::MemoryBitmap symbol(3, 3, platform::FontSpec{});
   symbol.FillRect({0, 0, 3, 3}, platform::kWhite);
   // Row 0: dark light dark; row 1: dark dark light; row 2: light dark light.
   for (const auto& [x, y] : {std::pair{0, 0}, {2, 0}, {0, 1}, {1, 1}, {1, 2}}) {

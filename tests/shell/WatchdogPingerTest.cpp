@@ -25,7 +25,7 @@ void ServeFor(platform::EventLoopDispatcher& ui, std::chrono::milliseconds time)
 
 TEST(WatchdogPinger, PingsAtHalfTheIntervalWhileTheUiThreadServes) {
   platform::EventLoopDispatcher ui;
-  platform::TRecordingServiceNotifier manager(100ms);
+  platform::RecordingServiceNotifier manager(100ms);
   WatchdogPinger pinger(ui, manager);
   ServeFor(ui, 520ms);
   // Every 50 ms: about ten; a loaded machine may lose a few, never all.
@@ -35,7 +35,7 @@ TEST(WatchdogPinger, PingsAtHalfTheIntervalWhileTheUiThreadServes) {
 
 TEST(WatchdogPinger, AStuckUiThreadSendsNothingAndCatchesUpWithOnePing) {
   platform::EventLoopDispatcher ui;
-  platform::TRecordingServiceNotifier manager(40ms);
+  platform::RecordingServiceNotifier manager(40ms);
   WatchdogPinger pinger(ui, manager);
   std::this_thread::sleep_for(300ms);  // the UI thread (this one) serves nothing
   EXPECT_EQ(manager.Count("WATCHDOG=1"), 0u);
@@ -45,7 +45,7 @@ TEST(WatchdogPinger, AStuckUiThreadSendsNothingAndCatchesUpWithOnePing) {
 
 TEST(WatchdogPinger, NoIntervalNoPings) {
   platform::EventLoopDispatcher ui;
-  platform::TRecordingServiceNotifier manager;
+  platform::RecordingServiceNotifier manager;
   {
     WatchdogPinger pinger(ui, manager);
     ServeFor(ui, 100ms);
@@ -55,7 +55,7 @@ TEST(WatchdogPinger, NoIntervalNoPings) {
 
 TEST(WatchdogPinger, APingStillQueuedWhenThePingerEndsSendsNothing) {
   platform::EventLoopDispatcher ui;
-  platform::TRecordingServiceNotifier manager(20ms);
+  platform::RecordingServiceNotifier manager(20ms);
   { WatchdogPinger pinger(ui, manager); std::this_thread::sleep_for(50ms); }
   ui.ProcessPending();
   EXPECT_EQ(manager.Count("WATCHDOG=1"), 0u);

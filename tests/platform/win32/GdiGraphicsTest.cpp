@@ -13,14 +13,14 @@
 namespace pavix::platform {
 namespace {
 
-constexpr TColor kRed = RgbColor(255, 0, 0);
-constexpr TColor kBlue = RgbColor(0, 0, 255);
+constexpr Color kRed = RgbColor(255, 0, 0);
+constexpr Color kBlue = RgbColor(0, 0, 255);
 
 std::vector<std::uint32_t> Pixels(const IBitmap& bitmap) { return {bitmap.Pixels().begin(), bitmap.Pixels().end()}; }
 
 TEST(GdiBitmap, FillsAndResizesAsThePortableBitmap) {
-  const TRect rects[] = {{1, 0, 2, 1}, {-5, -5, 1, 10}, {2, 1, 100, 100}, {2, 0, 1, 2}, {10, 10, 20, 20}};
-  for (const TRect& rect : rects) {
+  const Rect rects[] = {{1, 0, 2, 1}, {-5, -5, 1, 10}, {2, 1, 100, 100}, {2, 0, 1, 2}, {10, 10, 20, 20}};
+  for (const Rect& rect : rects) {
     const auto gdi = SystemGraphics().CreateBitmap(3, 2);
     const auto portable = PortableGraphics().CreateBitmap(3, 2);
     for (IBitmap* bitmap : {gdi.get(), portable.get()}) {
@@ -33,12 +33,12 @@ TEST(GdiBitmap, FillsAndResizesAsThePortableBitmap) {
 
 TEST(GdiBitmap, TextOnAnOpaqueBoxOfItsExtent) {
   const auto bitmap = SystemGraphics().CreateBitmap(200, 60);
-  TFont font = SystemGraphics().DefaultFont();
+  FontSpec font = SystemGraphics().DefaultFont();
   ASSERT_GT(font.height, 0);
   font.color = kBlue;
   bitmap->SetFont(font);
-  EXPECT_EQ(bitmap->TextExtent(""), (TSize{0, 0}));
-  const TSize extent = bitmap->TextExtent("Pavix 8212");
+  EXPECT_EQ(bitmap->TextExtent(""), (Size{0, 0}));
+  const Size extent = bitmap->TextExtent("Pavix 8212");
   ASSERT_GT(extent.width, 20);
   ASSERT_GT(extent.height, 5);
   bitmap->TextOut(5, 7, "Pavix 8212", kRed);
@@ -66,7 +66,7 @@ TEST(GdiMetafile, RecordsAgainstTheScreenAndPlaysBack) {
   recorder->FillRect({4, 4, 12, 9}, kRed);
   EXPECT_GT(recorder->TextExtent("x").width, 0);
   const std::unique_ptr<IMetafile> metafile = recorder->Finish();
-  const auto& gdi = dynamic_cast<const TGdiMetafile&>(*metafile);
+  const auto& gdi = dynamic_cast<const GdiMetafile&>(*metafile);
   ENHMETAHEADER header{};
   ASSERT_NE(::GetEnhMetaFileHeader(gdi.Handle(), sizeof header, &header), 0u);
   EXPECT_GT(header.nRecords, 2u);

@@ -10,10 +10,10 @@ namespace pavix::qr {
 namespace {
 
 using pictures::Snapshot;
-using pictures::TPixels;
+using pictures::Pixels;
 
 // The same settings on a GDI component and on a portable one.
-std::pair<TPixels, TPixels> BothPictures(const std::function<void(TQRCode&)>& setUp) {
+std::pair<Pixels, Pixels> BothPictures(const std::function<void(TQRCode&)>& setUp) {
   TQRCode gdi(platform::SystemGraphics(), nullptr);
   TQRCode portable(platform::PortableGraphics(), nullptr);
   setUp(gdi);

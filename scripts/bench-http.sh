@@ -20,8 +20,7 @@ seconds="${1:-10}"
 rounds="${2:-3}"
 scripts/install-deps.sh bench
 
-cmake -S . -B build/net-bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DPAVIX_BUILD_BENCH=ON -DPAVIX_BUILD_TESTS=OFF >/dev/null
+cmake --preset net-bench >/dev/null
 cmake --build build/net-bench --target pavix_local_endpoint
 
 scratch=$(mktemp -d)

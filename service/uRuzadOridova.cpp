@@ -19,9 +19,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kCloudHost = "cloud.pavix.net";
 constexpr std::uint16_t kCloudPort = 64139;
-// The service answers a refused handshake with another status; that is
-// retried without filling the log.
-constexpr const char* kStatusError = "Error Decoding Header: Switching Protocols";
 
 std::string CloudHost() {
   const char* host = std::getenv("PAVIX_CLOUD_HOST");

@@ -42,7 +42,7 @@ SmallStackThread::SmallStackThread(std::function<void()> body) {
   const int error = pthread_create(&handle->id, &attributes, RunBody, owned.get());
   pthread_attr_destroy(&attributes);
   if (error != 0) throw std::system_error(error, std::generic_category(), "pthread_create");
-  owned.release();  // the thread owns its body now and frees it when it ends
+  static_cast<void>(owned.release());  // the thread owns its body now and frees it when it ends
   handle_ = std::move(handle);
 }
 

@@ -89,7 +89,7 @@ class MainWindow : public ::testing::Test {
     return done();
   }
   // The program as it runs, with `actions` as the user's while the loop runs.
-  int Run(std::function<void(TfrmMain&, TMemoryMainView&)> actions = nullptr) {
+  int Run(const std::function<void(TfrmMain&, TMemoryMainView&)>& actions = nullptr) {
     shell.whileRunning = [this, actions](TfrmMain& form, TMemoryMainView& view) {
       log = &view.log;
       captions = &view.captions;

@@ -3,6 +3,7 @@
 #   scripts/lint.sh          the format check, then clang-tidy (.clang-tidy)
 #   scripts/lint.sh format   the format check only (.clang-format); fast, and
 #                            part of the test command
+#   scripts/lint.sh reformat formats those files in place (clang-format -i)
 # Both cover the C++ of the product folders, the tests, the benchmarks and the
 # fuzz targets; never build/ or the fuzz corpus. clang-tidy reads the native
 # build's compile_commands.json (the preset `native`), so it sees the Linux
@@ -50,5 +51,6 @@ case "${1:-all}" in
   # Both, whatever the first finds: each says what is wrong.
   all) status=0; format_check || status=1; tidy_check || status=1; exit "$status" ;;
   tidy) tidy_check ;;
-  *) echo "usage: scripts/lint.sh [format|tidy]" >&2; exit 2 ;;
+  reformat) printf '%s\0' "${sources[@]}" | xargs -0 clang-format-14 -i ;;
+  *) echo "usage: scripts/lint.sh [format|tidy|reformat]" >&2; exit 2 ;;
 esac

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchReport.h"
 #include "uJSON.h"
 #include "uLocalPrintCommand.h"
 
@@ -174,20 +175,12 @@ BENCHMARK(BM_Size_Ours)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Arg(kSi
 BENCHMARK(BM_Size_RapidJSON)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Arg(kSizes[3])->Arg(kSizes[4]);
 BENCHMARK(BM_Size_Writer)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Arg(kSizes[3])->Arg(kSizes[4]);
 
-// Keeps the usual console output and collects the CPU time per iteration of
-// every run, for the summary printed at the end. CPU time rather than wall
-// time: other work on the machine then disturbs the ratios less.
-class SummaryReporter : public benchmark::ConsoleReporter {
+// The ratios of the two decoders from the CPU times of the runs above.
+class Summary {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-      seconds_[run.benchmark_name()] = run.GetAdjustedCPUTime() * TimeUnitSeconds(run.time_unit);
-    }
-  }
+  explicit Summary(const pavix::bench::CpuTimeReporter& times) : times_(times) {}
 
-  void PrintSummary() const {
+  void Print() const {
     std::printf("\nJob decode, text -> tree -> print data (MB/s: 10^6 bytes of JSON text a CPU second)\n");
     std::printf("%-34s %10s %12s %12s %14s\n", "job", "JSON bytes", "ours MB/s", "RapidJSON", "time ratio");
     Compare("2 KB text receipt", "BM_Receipt", ReceiptText().size());
@@ -203,41 +196,21 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  static double TimeUnitSeconds(benchmark::TimeUnit unit) {
-    switch (unit) {
-      case benchmark::kNanosecond: return 1e-9;
-      case benchmark::kMicrosecond: return 1e-6;
-      case benchmark::kMillisecond: return 1e-3;
-      case benchmark::kSecond: return 1.0;
-    }
-    return 1.0;
-  }
-
-  double Seconds(const std::string& name) const {
-    const auto found = seconds_.find(name);
-    return found == seconds_.end() ? NAN : found->second;
-  }
-
-  double PerByte(const std::string& name, double bytes) const { return Seconds(name) * 1e9 / bytes; }
+  double PerByte(const std::string& name, double bytes) const { return times_.Seconds(name) * 1e9 / bytes; }
 
   void Compare(const char* label, const std::string& name, std::size_t bytes) const {
-    const double ours = Seconds(name + "_Ours");
-    const double reference = Seconds(name + "_RapidJSON");
+    const double ours = times_.Seconds(name + "_Ours");
+    const double reference = times_.Seconds(name + "_RapidJSON");
     std::printf("%-34s %10zu %12.1f %12.1f %13.2fx\n", label, bytes, static_cast<double>(bytes) / ours / 1e6,
                 static_cast<double>(bytes) / reference / 1e6, ours / reference);
   }
 
-  std::map<std::string, double> seconds_;
+  const pavix::bench::CpuTimeReporter& times_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintSummary();
-  benchmark::Shutdown();
-  return 0;
+  return pavix::bench::RunWithSummary(argc, argv,
+                                      [](const pavix::bench::CpuTimeReporter& times) { Summary(times).Print(); });
 }

@@ -10,11 +10,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "BenchReport.h"
 #include "DESUtils.h"
 #include "Graphics.h"
 #include "QRCode.h"
@@ -88,59 +88,20 @@ BENCHMARK(BM_Pairing8L_Reference);
 BENCHMARK(BM_Largest40L_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Largest40L_Reference)->Unit(benchmark::kMillisecond);
 
-// Keeps the usual console output and collects the CPU time per symbol for the
-// summary at the end; CPU time, so that other work on the machine disturbs
-// the ratio less.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-      seconds_[run.benchmark_name()] = run.GetAdjustedCPUTime() * UnitSeconds(run.time_unit);
-    }
-  }
+// Our time per symbol beside the reference's, from the CPU times of the runs above.
+void Compare(const pavix::bench::CpuTimeReporter& times, const char* label, const std::string& name) {
+  const double ours = times.Seconds(name + "_Ours");
+  const double reference = times.Seconds(name + "_Reference");
+  std::printf("%-40s %11.1f us %11.1f us %11.2fx\n", label, ours * 1e6, reference * 1e6, ours / reference);
+}
 
-  void PrintSummary() const {
-    std::printf("\nOne symbol, text -> bitmap (CPU time per symbol)\n");
-    std::printf("%-40s %14s %14s %12s\n", "symbol", "ours", "libqrencode", "ratio");
-    Compare("pairing text 176 B, 8-L, 57 x 57", "BM_Pairing8L");
-    Compare("2953 B, 40-L, 185 x 185", "BM_Largest40L");
-  }
-
- private:
-  static double UnitSeconds(benchmark::TimeUnit unit) {
-    switch (unit) {
-      case benchmark::kNanosecond: return 1e-9;
-      case benchmark::kMicrosecond: return 1e-6;
-      case benchmark::kMillisecond: return 1e-3;
-      case benchmark::kSecond: return 1.0;
-    }
-    return 1.0;
-  }
-
-  double Seconds(const std::string& name) const {
-    const auto found = seconds_.find(name);
-    return found == seconds_.end() ? NAN : found->second;
-  }
-
-  void Compare(const char* label, const std::string& name) const {
-    const double ours = Seconds(name + "_Ours");
-    const double reference = Seconds(name + "_Reference");
-    std::printf("%-40s %11.1f us %11.1f us %11.2fx\n", label, ours * 1e6, reference * 1e6, ours / reference);
-  }
-
-  std::map<std::string, double> seconds_;
-};
+void PrintSummary(const pavix::bench::CpuTimeReporter& times) {
+  std::printf("\nOne symbol, text -> bitmap (CPU time per symbol)\n");
+  std::printf("%-40s %14s %14s %12s\n", "symbol", "ours", "libqrencode", "ratio");
+  Compare(times, "pairing text 176 B, 8-L, 57 x 57", "BM_Pairing8L");
+  Compare(times, "2953 B, 40-L, 185 x 185", "BM_Largest40L");
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintSummary();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return pavix::bench::RunWithSummary(argc, argv, PrintSummary); }

@@ -7,6 +7,8 @@
 // significant bit, as the standard writes them.
 namespace pavix::des_tables {
 
+// The rows keep the layout of the published tables: off for the formatter.
+// clang-format off
 inline constexpr std::array<std::uint8_t, 64> kInitialPermutation{
     58, 50, 42, 34, 26, 18, 10, 2, 60, 52, 44, 36, 28, 20, 12, 4,
     62, 54, 46, 38, 30, 22, 14, 6, 64, 56, 48, 40, 32, 24, 16, 8,
@@ -77,5 +79,6 @@ inline constexpr std::uint8_t kSBoxes[8][4][16]{
      {1, 15, 13, 8, 10, 3, 7, 4, 12, 5, 6, 11, 0, 14, 9, 2},
      {7, 11, 4, 1, 9, 12, 14, 2, 0, 6, 10, 13, 15, 3, 5, 8},
      {2, 1, 14, 7, 4, 10, 8, 13, 15, 12, 9, 0, 3, 5, 6, 11}}};
+// clang-format on
 
 }  // namespace pavix::des_tables

@@ -1,4 +1,4 @@
-# Fuzzing of the WebSocket frame reader, as for the JSON reader: every test
+# Fuzzing of the WebSocket frame reader, as for the other readers: every test
 # run replays the corpus; with PAVIX_FUZZ=ON libFuzzer drives the target
 # (scripts/fuzz.sh websocket).
 set(PAVIX_WEBSOCKET_CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/websocket)

@@ -57,7 +57,7 @@ std::int32_t ClassifyChar(std::string_view piece, std::size_t position, bool use
   if (position >= piece.size()) return kModeNone;
   if (!usejis) return kModeByte;
   const auto byte = static_cast<unsigned char>(piece[position]);
-  const std::int32_t mode = kClasses[byte];
+  const std::int32_t mode = kClasses[byte];  // NOLINT(bugprone-signed-char-misuse): small numbers, not text
   if (mode != kModeKanji) return mode;
   if (position + 1 >= piece.size()) return kModeByte;
   return KanjiValue(byte, static_cast<unsigned char>(piece[position + 1])) >= 0 ? kModeKanji : kModeByte;

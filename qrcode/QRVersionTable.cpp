@@ -23,6 +23,8 @@ struct VersionRow {
   std::int32_t alignment[7];
 };
 
+// One version a row, its four levels two a line: off for the formatter.
+// clang-format off
 constexpr VersionRow kRows[kMaxVersion] = {
     {1,
      {{1, 26, 19, 2}, {1, 26, 16, 4},
@@ -185,6 +187,7 @@ constexpr VersionRow kRows[kMaxVersion] = {
       {34, 54, 24, 15, 34, 55, 25}, {20, 45, 15, 15, 61, 46, 16}},
      {6, 30, 58, 86, 114, 142, 170}},
 };
+// clang-format on
 
 constexpr std::int32_t CountWidth(std::int32_t version, std::int32_t mode) {
   constexpr std::int32_t widths[3][4] = {{10, 9, 8, 8}, {12, 11, 16, 10}, {14, 13, 16, 12}};

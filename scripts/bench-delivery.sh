@@ -10,7 +10,6 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 scripts/install-deps.sh bench
 
-cmake -S . -B build/bench-delivery -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DPAVIX_BUILD_BENCH=ON -DPAVIX_BUILD_TESTS=ON >/dev/null
+cmake --preset bench-delivery >/dev/null
 cmake --build build/bench-delivery --target pavix_delivery_bench
 build/bench-delivery/bench/pavix_delivery_bench "${1:-200}"

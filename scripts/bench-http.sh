@@ -2,17 +2,24 @@
 # Load measurement of the local print endpoint, with nginx as the floor.
 #   scripts/bench-http.sh [seconds per run] [rounds]    defaults 10 and 3
 # Runs on a shared machine vary by ±15% from one to the next, so each
-# connection count is measured in `rounds` pairs, the endpoint and nginx
-# taking turns, and the medians are compared.
+# connection count is measured in `rounds` rounds, the endpoint and the two
+# nginx floors taking turns, and the medians are compared.
 # The printer folder is in memory (/dev/shm) where there is one, so that the
 # figures are the endpoint's and not this disk's; PAVIX_BENCH_PRINTER_PARENT
 # puts it elsewhere (on a disk, say, to see what filing a ticket costs there).
+# nginx files its bodies on the same file system.
 # Starts the endpoint (Release build) with the virtual printer, and nginx on
-# loopback answering every request with the same 41-byte JSON body and
-# "Connection: close"; wrk posts a 2 KB receipt job to each at 1, 16 and 64
-# connections. Prints requests/s and p50/p99 latency of both and their
-# ratios, checks that every answered job is in the printer folder, and the
-# endpoint's resident memory idle and with 64 connections open.
+# loopback with two floors, each with "Connection: close":
+#   reply   every request answered with the same 41-byte JSON body;
+#   filing  every body filed as a file of its own: a WebDAV PUT to a fresh
+#           name, which nginx writes to a temporary file and renames into
+#           place; what the endpoint does with a job for the virtual printer
+#           (receive it, file it, answer), without the decoding.
+# wrk sends a 2 KB receipt job to each at 1, 16 and 64 connections. Prints
+# requests/s and p50/p99 latency of all three and the endpoint's ratios to
+# both floors, checks that every answered job is in the printer folder and
+# every filed body in nginx's, and the endpoint's resident memory idle and
+# with 64 connections open.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,20 +27,20 @@ seconds="${1:-10}"
 rounds="${2:-3}"
 scripts/install-deps.sh bench
 
-cmake -S . -B build/net-bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DPAVIX_BUILD_BENCH=ON -DPAVIX_BUILD_TESTS=OFF >/dev/null
+cmake --preset net-bench >/dev/null
 cmake --build build/net-bench --target pavix_local_endpoint
 
 scratch=$(mktemp -d)
 printer_parent="${PAVIX_BENCH_PRINTER_PARENT:-}"
 [[ -z "$printer_parent" && -d /dev/shm && -w /dev/shm ]] && printer_parent=/dev/shm
 printer=$(mktemp -d "${printer_parent:-$scratch}/pavix-bench-printer.XXXXXX")
+filing=$(mktemp -d "${printer_parent:-$scratch}/pavix-bench-filing.XXXXXX")
 endpoint_pid="" nginx_pid=""
 cleanup() {
   [[ -n "$nginx_pid" ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
   exec 3>&- 2>/dev/null || true
   [[ -n "$endpoint_pid" ]] && wait "$endpoint_pid" 2>/dev/null || true
-  rm -rf "$scratch" "$printer"
+  rm -rf "$scratch" "$printer" "$filing"
 }
 trap cleanup EXIT
 
@@ -72,7 +79,10 @@ exec 3>"$scratch/endpoint-input"
 for _ in $(seq 100); do grep -q "listening on" "$scratch/endpoint.out" 2>/dev/null && break; sleep 0.1; done
 grep -q "listening on $endpoint_port" "$scratch/endpoint.out" || { cat "$scratch/endpoint.out"; exit 1; }
 
+# The workers run as whoever runs this, as the endpoint does (and can write
+# the filing folder); nginx ignores `user` when not started as root.
 cat > "$scratch/nginx/nginx.conf" <<NGINX
+user $(id -un) $(id -gn);
 worker_processes auto;
 pid $scratch/nginx/nginx.pid;
 error_log $scratch/nginx/logs/error.log;
@@ -91,6 +101,13 @@ http {
       default_type application/json;
       return 200 '{"RetCode":0,"RetMessage":"打印成功"}';
     }
+    # The body to a temporary file beside the folder, renamed into it.
+    location /filed/ {
+      root $filing;
+      client_body_temp_path $filing/incoming;
+      dav_methods PUT;
+      create_full_put_path on;
+    }
   }
 }
 NGINX
@@ -98,6 +115,10 @@ NGINX
 nginx -p "$scratch/nginx" -c "$scratch/nginx/nginx.conf" -g 'daemon off;' 3>&- &
 nginx_pid=$!
 for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$nginx_port/" && break; sleep 0.1; done
+# Filing works (201 Created, the file in place) before it is measured.
+[[ $(curl -s -o /dev/null -w '%{http_code}' -T "$scratch/job.json" "http://127.0.0.1:$nginx_port/filed/probe.json") == 201 ]] &&
+  cmp -s "$scratch/job.json" "$filing/filed/probe.json" || { echo "nginx does not file PUT bodies" >&2; cat "$scratch/nginx/logs/error.log" >&2; exit 1; }
+rm -rf "$filing/filed"
 
 # wrk: every request a POST of the job; the figures come from its summary.
 cat > "$scratch/post.lua" <<LUA
@@ -115,11 +136,35 @@ done = function(summary, latency, requests)
            latency:percentile(99) / 1000, errors))
 end
 LUA
+# The same body as a PUT, each to a name of its own within the run (the
+# thread and a count; the folder is emptied after every run).
+{ cat "$scratch/post.lua"; cat <<'LUA'; } > "$scratch/put.lua"
+local threads = 0
+function setup(thread)
+  threads = threads + 1
+  thread:set("id", threads)
+end
+local count = 0
+function request()
+  count = count + 1
+  return wrk.format("PUT", "/filed/" .. id .. "-" .. count .. ".json")
+end
+LUA
 
-run() {  # port, connections, query -> "requests rps p50ms p99ms errors"
+run() {  # port, connections, query, script (post) -> "requests rps p50ms p99ms errors"
   local threads=$(( $2 < 2 ? 1 : 2 ))
-  wrk -t "$threads" -c "$2" -d "${seconds}s" -s "$scratch/post.lua" "http://127.0.0.1:$1/${3:-}" |
+  wrk -t "$threads" -c "$2" -d "${seconds}s" -s "$scratch/${4:-post}.lua" "http://127.0.0.1:$1/${3:-}" |
     awk '/^RESULT/ { print $2, $3, $4, $5, $6 }'
+}
+
+# After each filing run its files are counted, checked and cleared (over the
+# rounds they would fill the memory of /dev/shm).
+filed=0 filed_wrong=0
+count_filed() {
+  mkdir -p "$filing/filed"
+  filed=$((filed + $(find "$filing/filed" -type f | wc -l)))
+  filed_wrong=$((filed_wrong + $(find "$filing/filed" -type f ! -size "${job_bytes}c" | wc -l)))
+  rm -rf "$filing/filed"
 }
 
 rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$endpoint_pid/status"; }
@@ -132,23 +177,33 @@ errors() { awk -v c="$1" '{ s += $c } END { print s + 0 }' <<<"$rows"; }
 
 idle_before=$(rss_kb)
 echo "Job: $job_bytes bytes of JSON; ${seconds}s per run; $rounds rounds; $(nproc) CPUs; printer folder on $(stat -f -c %T "$printer")"
-printf '%-6s | %-34s | %-34s | %s\n' "conns" "endpoint: req/s  p50 ms  p99 ms  err" "nginx: req/s  p50 ms  p99 ms  err" "ratios: req/s  p99  (each round's req/s)"
+echo "Columns of each: req/s, p50 ms, p99 ms, errors. Ratios: the endpoint's req/s and p99 over the floor's."
+printf '%-6s | %-34s | %-34s | %-34s | %-13s | %-13s | %s\n' "conns" "endpoint" "nginx reply" "nginx filing (PUT)" \
+  "reply ratios" "filing ratios" "each round's req/s ratios: reply/filing"
 before=$(ls "$printer" | wc -l)
-answered=0
+answered=0 put_answered=0
 for connections in 1 16 64; do
   rows=""
   for _ in $(seq "$rounds"); do
     read -r our_n our_rps our_p50 our_p99 our_err < <(run "$endpoint_port" "$connections")
     read -r ng_n ng_rps ng_p50 ng_p99 ng_err < <(run "$nginx_port" "$connections")
-    answered=$((answered + our_n))
-    rows+="$our_rps $our_p50 $our_p99 $our_err $ng_rps $ng_p50 $ng_p99 $ng_err $(ratio "$our_rps" "$ng_rps")"$'\n'
+    read -r put_n put_rps put_p50 put_p99 put_err < <(run "$nginx_port" "$connections" "" put)
+    count_filed
+    answered=$((answered + our_n)) put_answered=$((put_answered + put_n))
+    rows+="$our_rps $our_p50 $our_p99 $our_err $ng_rps $ng_p50 $ng_p99 $ng_err $put_rps $put_p50 $put_p99 $put_err"
+    rows+=" $(ratio "$our_rps" "$ng_rps") $(ratio "$our_rps" "$put_rps")"$'\n'
   done
-  round_ratios=$(awk 'NF { printf "%s%.2f", sep, $9; sep = " " }' <<<"$rows")
-  printf '%-6s | %10.0f %8.3f %8.3f %5d | %10.0f %8.3f %8.3f %5d | %6.2f %6.2f  (%s)\n' "$connections" \
+  round_ratios=$(awk 'NF { printf "%s%.2f/%.2f", sep, $13, $14; sep = " " }' <<<"$rows")
+  printf '%-6s | %10.0f %8.3f %8.3f %5d | %10.0f %8.3f %8.3f %5d | %10.0f %8.3f %8.3f %5d | %6.2f %6.2f | %6.2f %6.2f | %s\n' \
+    "$connections" \
     "$(column 1)" "$(column 2)" "$(column 3)" "$(errors 4)" "$(column 5)" "$(column 6)" "$(column 7)" "$(errors 8)" \
-    "$(ratio "$(column 1)" "$(column 5)")" "$(ratio "$(column 3)" "$(column 7)")" "$round_ratios"
+    "$(column 9)" "$(column 10)" "$(column 11)" "$(errors 12)" \
+    "$(ratio "$(column 1)" "$(column 5)")" "$(ratio "$(column 3)" "$(column 7)")" \
+    "$(ratio "$(column 1)" "$(column 9)")" "$(ratio "$(column 3)" "$(column 11)")" "$round_ratios"
 done
-echo "(medians of the rounds; the last column: each round's endpoint req/s over nginx's)"
+echo "(medians of the rounds; the last column: each round's endpoint req/s over nginx's reply / filing)"
+# As with the endpoint, a PUT cut off at the end of a run may be filed unanswered.
+echo "PUTs answered by nginx: $put_answered; bodies filed: $filed; files not of $job_bytes bytes: $filed_wrong"
 
 # The same requests with model=2: parsed, logged and answered, not printed;
 # the HTTP path alone, without the printer's share.

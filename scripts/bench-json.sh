@@ -8,7 +8,6 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh bench
 
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DPAVIX_BUILD_BENCH=ON -DPAVIX_BUILD_TESTS=OFF >/dev/null
+cmake --preset bench >/dev/null
 cmake --build build/bench --target pavix_json_bench
 build/bench/bench/pavix_json_bench --benchmark_min_time=0.5 "$@"

@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 
 program="${1:-}"
 if [[ -z "$program" ]]; then
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPAVIX_BUILD_TESTS=OFF >/dev/null
+  cmake --preset release >/dev/null
   cmake --build build/release --target pavix-print-server
   program="$PWD/build/release/pavix-print-server"
 fi

@@ -23,8 +23,7 @@ case "$target" in
 esac
 scripts/install-deps.sh fuzz
 
-CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAVIX_FUZZ=ON \
-  -DPAVIX_SANITIZE=address,undefined -DPAVIX_BUILD_TESTS=OFF >/dev/null
+cmake --preset fuzz >/dev/null  # clang++: the preset sets CXX
 cmake --build build/fuzz --target "pavix_${target}_fuzzer"
 mkdir -p "build/fuzz/corpus-$target"
 cd build/fuzz

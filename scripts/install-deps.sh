@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, only those that are missing.
 #   install-deps.sh run    build and run the program
-#   install-deps.sh test   also the tests: GoogleTest, CUPS, MinGW-w64, Wine
+#   install-deps.sh test   also the tests: GoogleTest, CUPS, MinGW-w64, Wine, and the
+#                          checks of scripts/lint.sh (clang-format, clang-tidy)
 #   install-deps.sh fuzz   the build with libFuzzer (clang)
 #   install-deps.sh bench  the benchmarks and their reference libraries
 #   install-deps.sh package  the Windows builds, the zip and the installer (NSIS)
@@ -12,7 +13,8 @@ if [[ "${1:-run}" == test ]]; then
   packages+=(googletest libgtest-dev libgmock-dev cups cups-daemon cups-client lintian dpkg-dev systemd adduser
              g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64
              zbar-tools openssl locales curl python3-websockets
-             nsis python3 xvfb imagemagick xxd fonts-wqy-microhei)
+             nsis python3 xvfb imagemagick xxd fonts-wqy-microhei
+             clang-format-14 clang-tidy-14)
 elif [[ "${1:-run}" == package ]]; then
   packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nsis python3)
 elif [[ "${1:-run}" == fuzz ]]; then

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 dir=$(realpath -m "${1:-build/package}")
 if [[ ! -f "$dir/CMakeCache.txt" ]]; then
   export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DPAVIX_BUILD_TESTS=OFF \
+  cmake --preset package -B "$dir" \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 fi

@@ -22,10 +22,8 @@ package() {  # target triple, name suffix, build folder (optional)
   echo "=== $triple"
   if [[ -z "$dir" ]]; then
     dir="build/package-$arch"
-    cmake -S . -B "$dir" -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/mingw-w64-$arch.cmake" \
-      -DCMAKE_BUILD_TYPE=Release -DPAVIX_BUILD_TESTS=OFF \
-      -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null  # as tested; GCC 12's -O3 raises a false -Wrestrict on i686
+    # -O2 as tested (the preset); GCC 12's -O3 raises a false -Wrestrict on i686.
+    cmake --preset "package-$arch" >/dev/null
     cmake --build "$dir" -j "$jobs" --target pavix-print-server
   fi
   [[ -f "$dir/pavix-print-server.exe" ]] || { echo "no $dir/pavix-print-server.exe" >&2; exit 1; }

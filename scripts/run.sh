@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh run
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPAVIX_BUILD_TESTS=OFF >/dev/null
+cmake --preset release >/dev/null
 cmake --build build/release
 
 program="$PWD/build/release/pavix-print-server"

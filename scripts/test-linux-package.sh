@@ -110,7 +110,7 @@ if dpkg-query -W -f='${Status}' pavix-print-server 2>/dev/null | grep -q install
   exit 2
 fi
 [[ -f "$dir/CMakeCache.txt" ]] ||
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  cmake --preset native -B "$dir" -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target pavix_cups_relay >/dev/null || exit 1
 deb=$(scripts/package-linux.sh "$dir" | tail -1) || exit 1
 echo "=== $deb"

@@ -19,8 +19,8 @@ source tests/support/Checks.sh
 if [[ "${1:-}" == --inside-relay ]]; then build=$PAVIX_DESKTOP_BUILD; else build=${1:-build/mingw64}; fi
 export PAVIX_DESKTOP_BUILD=$build
 case "$build" in
-  *mingw32*) arch=i686 ;;
-  *) arch=x86_64 ;;
+  *mingw32*) arch=i686 preset=mingw32 ;;
+  *) arch=x86_64 preset=mingw64 ;;
 esac
 shots="$PWD/$build/desktop-screenshots"
 queue=PavixDesktopReceipt
@@ -29,13 +29,11 @@ if [[ "${1:-}" != --inside-relay ]]; then
   set -e
   jobs=$(nproc)
   if [[ ! -f "$build/CMakeCache.txt" ]]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/mingw-w64-$arch.cmake" \
-      -DCMAKE_C_COMPILER="$arch-w64-mingw32-gcc-posix" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DPAVIX_BUILD_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR=wine >/dev/null
+    cmake --preset "$preset" -B "$build" >/dev/null
   fi
   cmake --build "$build" -j "$jobs" --target pavix-print-server pavix_desktop_probe
   if [[ ! -f build/native/CMakeCache.txt ]]; then
-    cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --preset native >/dev/null
   fi
   cmake --build build/native -j "$jobs" --target pavix_cups_relay
 

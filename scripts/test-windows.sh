@@ -21,23 +21,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-build() {  # build dir, target triple
-  local dir=$1 triple=$2 arch=${2%%-*}
-  echo "=== $dir"
-  # GoogleTest's own project enables C, which the toolchain files leave unset.
-  cmake -S . -B "$dir" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/mingw-w64-$arch.cmake" \
-    -DCMAKE_C_COMPILER="$triple-gcc-posix" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPAVIX_BUILD_TESTS=ON \
-    -DCMAKE_CROSSCOMPILING_EMULATOR=wine >/dev/null
-  cmake --build "$dir" -j "$jobs"
+build() {  # preset (build/PRESET)
+  echo "=== build/$1"
+  # The presets name a C compiler too: GoogleTest's own project enables C,
+  # which the toolchain files leave unset.
+  cmake --preset "$1" >/dev/null
+  cmake --build "build/$1" -j "$jobs"
 }
 
 use_chinese_locale "$scratch"
 
-build build/mingw64 x86_64-w64-mingw32
-build build/mingw32 i686-w64-mingw32
+build mingw64
+build mingw32
 
 # Without a display Wine cannot make windows, and the clipboard needs one:
 # its "null" graphics driver gives windows that are never shown.
@@ -49,7 +44,7 @@ boot_headless_prefix || exit 1
 
 # Wine's spooler hands raw documents to CUPS: the tests run beside a private
 # scheduler whose queue ends at a socket printer, built natively.
-cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset native >/dev/null
 cmake --build build/native -j "$jobs" --target pavix_cups_relay
 relay="$PWD/build/native/tests/support/pavix_cups_relay"
 

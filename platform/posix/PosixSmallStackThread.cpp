@@ -39,7 +39,7 @@ SmallStackThread::OwnedHandle SmallStackThread::Start(std::function<void()> body
   const int error = pthread_create(&handle->id, &attributes, RunBody, owned.get());
   pthread_attr_destroy(&attributes);
   if (error != 0) throw std::system_error(error, std::generic_category(), "pthread_create");
-  owned.release();  // the thread owns its body now and frees it when it ends
+  static_cast<void>(owned.release());  // the thread owns its body now and frees it when it ends
   return OwnedHandle(handle.release());
 }
 

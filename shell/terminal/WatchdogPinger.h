@@ -32,6 +32,7 @@ class WatchdogPinger {
 
   // Shared with the queued ping, which may outlive the pinger in the queue.
   struct Ping {
+    explicit Ping(platform::IServiceNotifier& n) : notifier(n) {}
     platform::IServiceNotifier& notifier;
     std::atomic<bool> queued{false};
     std::atomic<bool> active{true};

@@ -66,7 +66,7 @@ Decoded Decode(const std::string& png) {
       decoded.width = BigEndian(data, 0);
       decoded.height = BigEndian(data, 4);
       EXPECT_EQ(data[8], 8);  // bit depth
-      decoded.colourType = data[9];
+      decoded.colourType = static_cast<unsigned char>(data[9]);
     }
     if (type == "IDAT") zlib += data;
     at += 12 + length;

@@ -190,8 +190,8 @@ TEST(PrinterAdpaterChecks, AStartWithoutModeOrKnownPrinterLogsWhyAndRetriesOnlyF
     Journal journal;
     TPrinterAdpater controller(
         TPrinterAdpater::ChannelFactory{
-            [&](LogFunction) -> std::unique_ptr<TPrinterbase> { journal.push_back("cloud made"); return nullptr; },
-            [&](LogFunction) -> std::unique_ptr<TPrinterbase> { journal.push_back("local made"); return nullptr; },
+            [&](const LogFunction&) -> std::unique_ptr<TPrinterbase> { journal.push_back("cloud made"); return nullptr; },
+            [&](const LogFunction&) -> std::unique_ptr<TPrinterbase> { journal.push_back("local made"); return nullptr; },
         },
         ui, kRetry);
     controller.LogCallback = [&](const std::string& line) { journal.push_back("log " + line); };

@@ -17,7 +17,7 @@ class ConfigDialog : public ::testing::Test {
   ConfigDialog() { spooler.SetDefaultPrinter("Kitchen"); }
 
   // Opens the dialog as the main window does, on a host with `addresses`.
-  void Open(std::vector<std::string> addresses = {"10.0.0.7", "192.168.1.5", "192.168.8.1"}) {
+  void Open(const std::vector<std::string>& addresses = {"10.0.0.7", "192.168.1.5", "192.168.8.1"}) {
     form = std::make_unique<TfrmConfig>(shell, [addresses](std::vector<std::string>& list) {
       list = addresses;
       return static_cast<int>(addresses.size());

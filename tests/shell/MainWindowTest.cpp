@@ -87,7 +87,7 @@ class MainWindow : public ::testing::Test {
     return done();
   }
   // The program as it runs, with `actions` as the user's while the loop runs.
-  int Run(std::function<void(TfrmMain&, MemoryMainView&)> actions = nullptr) {
+  int Run(const std::function<void(TfrmMain&, MemoryMainView&)>& actions = nullptr) {
     shell.whileRunning = [this, actions](TfrmMain& form, MemoryMainView& view) {
       log = &view.log;
       captions = &view.captions;

@@ -17,6 +17,9 @@ constexpr std::array<std::int8_t, 256> MakeDecodeTable() {
 }
 constexpr auto kDecodeTable = MakeDecodeTable();
 
+// The six bits `c` stands for, or -1 for a character outside the alphabet.
+int SextetOf(char c) { return static_cast<int>(kDecodeTable[static_cast<unsigned char>(c)]); }
+
 std::uint32_t ByteAt(std::string_view bytes, std::size_t i) {
   return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
 }
@@ -47,7 +50,7 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
     const int padding = !last ? 0 : text[i + 3] != '=' ? 0 : text[i + 2] != '=' ? 1 : 2;
     std::uint32_t quad = 0;
     for (int j = 0; j < 4; ++j) {
-      const int value = j < 4 - padding ? kDecodeTable[static_cast<unsigned char>(text[i + j])] : 0;
+      const int value = j < 4 - padding ? SextetOf(text[i + j]) : 0;
       if (value < 0) return std::nullopt;
       quad = quad << 6 | static_cast<std::uint32_t>(value);
     }
@@ -64,7 +67,7 @@ std::string DecodeBase64Lenient(std::string_view text) {
   int count = 0;
   for (const char c : text) {
     if (c == '=') break;
-    const int value = kDecodeTable[static_cast<unsigned char>(c)];
+    const int value = SextetOf(c);
     if (value < 0) continue;
     bits = bits << 6 | static_cast<std::uint32_t>(value);
     count += 6;

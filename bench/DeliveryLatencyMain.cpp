@@ -93,8 +93,9 @@ int main(int argc, char** argv) {
   const std::vector<std::uint8_t> bytes = ReceiptBytes(job);
   const std::string file = (scratch / "receipt.prn").string();
   test::WriteFileText(file, std::string(bytes.begin(), bytes.end()));
-  const std::string request = "POST / HTTP/1.1\r\nHost: pc\r\nContent-Type: application/json\r\nContent-Length: " +
-                              std::to_string(job.size()) + "\r\n\r\n" + job;
+  const std::string request =
+      "POST / HTTP/1.1\r\nHost: pc\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(job.size()) +
+      "\r\n\r\n" + job;
 
   platform::EventLoopDispatcher ui;
   auto channel = MakeStarted<TLocalPrinter>([](const std::string&) {}, ui);

@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view answer = output;
   // The interim answer echoes the request's own version text.
   constexpr std::string_view kInterimEnd = " 100 Continue\r\n\r\n";
-  if (const auto end = answer.find(kInterimEnd); end != std::string_view::npos &&
-      answer.substr(0, end).find("\r\n") == std::string_view::npos) {
+  if (const auto end = answer.find(kInterimEnd);
+      end != std::string_view::npos && answer.substr(0, end).find("\r\n") == std::string_view::npos) {
     answer.remove_prefix(end + kInterimEnd.size());
   }
   Check(answer.empty() || answer.rfind("HTTP/1.1 ", 0) == 0);

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!Same(whole, split)) std::abort();
   for (std::size_t i = 0; i < whole.size(); ++i) {
     if (whole[i].payload.size() > kLimit) std::abort();
-    const bool final = whole[i].kind == WebSocketReceived::Kind::Error || whole[i].kind == WebSocketReceived::Kind::Close;
+    const bool final =
+        whole[i].kind == WebSocketReceived::Kind::Error || whole[i].kind == WebSocketReceived::Kind::Close;
     if (final && i + 1 != whole.size()) std::abort();
   }
   return 0;

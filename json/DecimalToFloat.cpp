@@ -139,12 +139,18 @@ std::optional<long double> ExactValue(const Decimal& d) {
   {
     BigUnsigned scaledA = a;
     BigUnsigned scaledB = b;
-    if (s >= 0) scaledA.ShiftLeft(s); else scaledB.ShiftLeft(-s);
+    if (s >= 0)
+      scaledA.ShiftLeft(s);
+    else
+      scaledB.ShiftLeft(-s);
     scaledB.ShiftLeft(63);
     if (BigUnsigned::Compare(scaledA, scaledB) < 0) ++s;
   }
   if (s > -kMinExponent) s = -kMinExponent;  // subnormal: fewer significant bits
-  if (s >= 0) a.ShiftLeft(s); else b.ShiftLeft(-s);
+  if (s >= 0)
+    a.ShiftLeft(s);
+  else
+    b.ShiftLeft(-s);
   std::uint64_t significand = BigUnsigned::DivideSmallQuotient(a, b, 64);
   int exponent = -s;
   // a now holds the remainder: compare it with half the divisor.
@@ -163,9 +169,7 @@ struct U128 {
 
 bool Less(const U128& a, const U128& b) { return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo; }
 
-U128 Minus(const U128& a, const U128& b) {
-  return {a.hi - b.hi - (a.lo < b.lo ? 1u : 0u), a.lo - b.lo};
-}
+U128 Minus(const U128& a, const U128& b) { return {a.hi - b.hi - (a.lo < b.lo ? 1u : 0u), a.lo - b.lo}; }
 
 // Full product through 32-bit halves: 32-bit targets have no 128-bit type.
 U128 Multiply64(std::uint64_t a, std::uint64_t b) {
@@ -226,8 +230,7 @@ Approx RoundedTop(const BigUnsigned& value, int scale) {
   U128 top{value.BitsAt(length - 64), value.BitsAt(length - 128)};
   int exponent = length - 128 + scale;
   const int roundBit = length - 129;
-  if (roundBit >= 0 && ((value.BitsAt(roundBit) & 1) != 0) &&
-      (value.AnyBitBelow(roundBit) || (top.lo & 1) != 0)) {
+  if (roundBit >= 0 && ((value.BitsAt(roundBit) & 1) != 0) && (value.AnyBitBelow(roundBit) || (top.lo & 1) != 0)) {
     if (++top.lo == 0 && ++top.hi == 0) {
       top.hi = std::uint64_t{1} << 63;
       ++exponent;

@@ -37,8 +37,8 @@ std::string FormatFloat15(long double value) {
   // to_chars rounds correctly from the full 80-bit value and never consults
   // the locale, unlike printf. The result is "[-]d.dddddddddddddde(+|-)x".
   std::array<char, 64> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                    std::chars_format::scientific, kSignificantDigits - 1);
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific,
+                                    kSignificantDigits - 1);
   const std::string_view scientific(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
 
   const std::size_t exponentMark = scientific.find('e');

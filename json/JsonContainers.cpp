@@ -15,9 +15,7 @@ void TJSONcustomlist::ClearItems() {
   while (!items_.empty()) items_.pop_back();
 }
 
-bool TJSONcustomlist::InRange(int index) const {
-  return index >= 0 && static_cast<std::size_t>(index) < items_.size();
-}
+bool TJSONcustomlist::InRange(int index) const { return index >= 0 && static_cast<std::size_t>(index) < items_.size(); }
 
 TJSONbase* TJSONcustomlist::ChildAt(int index) const {
   return InRange(index) ? items_[static_cast<std::size_t>(index)].get() : nullptr;

@@ -36,7 +36,9 @@ std::int64_t MillisecondsOf(std::string_view text) {
   return value;
 }
 
-std::int64_t FloorDivide(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0); }
+std::int64_t FloorDivide(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+}
 
 // Gregorian date of a day counted from 1970-01-01.
 void CivilFromDays(std::int64_t days, platform::CalendarDateTime& moment) {

@@ -20,8 +20,8 @@ class InvalidCastError : public Exception {
 class VariantConversionError : public Exception {
  public:
   VariantConversionError(std::string_view from, std::string_view to)
-      : Exception("Could not convert variant of type (" + std::string(from) + ") into type (" +
-                  std::string(to) + ")") {}
+      : Exception("Could not convert variant of type (" + std::string(from) + ") into type (" + std::string(to) + ")") {
+  }
 };
 
 // A Variant holds a number that the requested form cannot represent.

@@ -113,15 +113,9 @@ std::unique_ptr<TJSONbase> Reader::ReadValue() {
       if (ReadString(text)) value = std::make_unique<TJSONstring>(std::move(text));
       break;
     }
-    case '[':
-      value = ReadArray();
-      break;
-    case '{':
-      value = ReadObject();
-      break;
-    default:
-      value = ReadNumber();
-      break;
+    case '[': value = ReadArray(); break;
+    case '{': value = ReadObject(); break;
+    default: value = ReadNumber(); break;
   }
   if (!value) pos_ = start;
   return value;
@@ -142,7 +136,8 @@ std::unique_ptr<TJSONbase> Reader::ReadNumber() {
   // sum is unused.
   const std::size_t digitsStart = end;
   std::uint64_t magnitude = 0;
-  for (; end < text_.size() && IsDigit(text_[end]); ++end) magnitude = magnitude * 10 + static_cast<unsigned>(text_[end] - '0');
+  for (; end < text_.size() && IsDigit(text_[end]); ++end)
+    magnitude = magnitude * 10 + static_cast<unsigned>(text_[end] - '0');
   if (end == digitsStart) return nullptr;
   bool integer = end - digitsStart <= 18;
   if (end < text_.size() && text_[end] == '.') {
@@ -163,8 +158,8 @@ std::unique_ptr<TJSONbase> Reader::ReadNumber() {
     // Below 10^18, so exact in a signed 64-bit integer, whose conversion is
     // exact whatever the FPU settings.
     const auto signedMagnitude = static_cast<std::int64_t>(magnitude);
-    number->SetValue(negative && magnitude == 0 ? -0.0L
-                                                : static_cast<long double>(negative ? -signedMagnitude : signedMagnitude));
+    number->SetValue(
+        negative && magnitude == 0 ? -0.0L : static_cast<long double>(negative ? -signedMagnitude : signedMagnitude));
   } else {
     const auto converted = DecimalToLongDouble(text_.substr(pos_, end - pos_));
     if (!converted) return nullptr;  // beyond the range of the float: the read fails

@@ -13,8 +13,8 @@ namespace value_blocks {
 
 inline constexpr std::size_t kBlockSize = 32;
 
-void* Allocate();                       // kBlockSize bytes, aligned as operator new aligns
-void Release(void* block) noexcept;     // a block from Allocate
+void* Allocate();                    // kBlockSize bytes, aligned as operator new aligns
+void Release(void* block) noexcept;  // a block from Allocate
 
 }  // namespace value_blocks
 

@@ -36,9 +36,7 @@ bool SkipDigits(std::string_view text, std::size_t& pos) {
   return pos > start;
 }
 
-std::size_t SkipSign(std::string_view text) {
-  return !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
-}
+std::size_t SkipSign(std::string_view text) { return !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0; }
 
 bool HasIntegerForm(std::string_view text) {
   std::size_t pos = SkipSign(text);
@@ -62,9 +60,7 @@ bool HasNumberForm(std::string_view text) {
 }
 
 // from_chars takes no "+".
-std::string_view WithoutPlus(std::string_view text) {
-  return !text.empty() && text[0] == '+' ? text.substr(1) : text;
-}
+std::string_view WithoutPlus(std::string_view text) { return !text.empty() && text[0] == '+' ? text.substr(1) : text; }
 
 // For a number text too large or too small for a double: true when it is too
 // small (it then reads as zero), false when too large. Decided by the decimal

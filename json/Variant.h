@@ -29,9 +29,7 @@ class Variant {
   Variant() = default;  // Null
   static Variant Null() { return Variant(); }
   static Variant FromDouble(double value) { return Variant(Storage(std::in_place_index<1>, value)); }
-  static Variant FromText(std::u16string text) {
-    return Variant(Storage(std::in_place_index<2>, std::move(text)));
-  }
+  static Variant FromText(std::u16string text) { return Variant(Storage(std::in_place_index<2>, std::move(text))); }
   static Variant FromBoolean(bool value) { return Variant(Storage(std::in_place_index<3>, value)); }
 
   Type GetType() const { return static_cast<Type>(value_.index()); }

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "BodyBudget.h"
-#include "HttpRecords.h"
 #include "HttpLimits.h"
+#include "HttpRecords.h"
 #include "HttpStream.h"
 
 namespace pavix::net {
@@ -15,8 +15,8 @@ struct HttpContext {
   std::string PeerIP;
 };
 
-using HttpCommandEvent = std::function<void(HttpContext& context, HTTPRequestInfo& request,
-                                             HTTPResponseInfo& response)>;
+using HttpCommandEvent =
+    std::function<void(HttpContext& context, HTTPRequestInfo& request, HTTPResponseInfo& response)>;
 
 struct HttpHandlers {
   HttpCommandEvent OnCommandGet;    // HEAD, GET and POST

@@ -91,7 +91,8 @@ NameValueList DecodeParams(std::string_view text, std::string_view charset) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = text.find('&', start);
-    const std::string_view piece = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const std::string_view piece =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     params.AddLine(platform::Utf16ToSystem(DecodePiece(piece, true, utf8)));
     if (end == std::string_view::npos) break;
     start = end + 1;

@@ -8,8 +8,8 @@
 namespace pavix::net {
 
 HttpCommandType CommandTypeOf(std::string_view command) {
-  static constexpr std::array<std::string_view, 8> kCommands = {"UNKNOWN", "HEAD",   "GET",   "POST",
-                                                                "DELETE",  "PUT",    "TRACE", "OPTIONS"};
+  static constexpr std::array<std::string_view, 8> kCommands = {"UNKNOWN", "HEAD", "GET",   "POST",
+                                                                "DELETE",  "PUT",  "TRACE", "OPTIONS"};
   for (std::size_t i = 0; i < kCommands.size(); ++i) {
     if (SameTextIgnoringCase(command, kCommands[i])) return static_cast<HttpCommandType>(i);
   }

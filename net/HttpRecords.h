@@ -22,12 +22,12 @@ struct HTTPRequestInfo {
   std::string RawHTTPCommand;  // the request line as received
   std::string Command;         // method, upper-cased, or the override's value
   HttpCommandType CommandType = HttpCommandType::Unknown;
-  std::string Version;         // e.g. "HTTP/1.1"
+  std::string Version;  // e.g. "HTTP/1.1"
   int VersionMajor = -1;
   int VersionMinor = -1;
-  std::string URI;             // request target before its "?"
-  std::string Document;        // percent-decoded path; "*" for the target "*"
-  std::string QueryParams;     // raw text after the first "?"
+  std::string URI;          // request target before its "?"
+  std::string Document;     // percent-decoded path; "*" for the target "*"
+  std::string QueryParams;  // raw text after the first "?"
 
   std::vector<std::string> RawHeaders;  // "Name: value", in order, continuations joined
   std::string Host;
@@ -71,7 +71,7 @@ class HTTPResponseInfo {
   void SetResponseNo(int code);
   std::string ResponseText = "OK";
 
-  std::string ContentText;                 // written byte for byte
+  std::string ContentText;                   // written byte for byte
   std::optional<std::string> ContentStream;  // body given whole, when not as text
 
   const std::string& ContentType() const { return contentType_; }
@@ -88,7 +88,7 @@ class HTTPResponseInfo {
   std::string Connection = "close";
 
   std::optional<std::chrono::system_clock::time_point> Date;  // now, when unset
-  std::vector<std::string> CustomHeaders;                    // whole "Name: value" lines
+  std::vector<std::string> CustomHeaders;                     // whole "Name: value" lines
 
   std::string ContentVersion;
   std::string ContentDisposition;

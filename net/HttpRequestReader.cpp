@@ -20,8 +20,7 @@ constexpr std::size_t kReadChunk = 32768;
 // Buffered reading of lines and counted bytes from the stream.
 class Input {
  public:
-  Input(IHttpStream& stream, const HttpLimits& limits)
-      : stream_(stream), limits_(limits), startedAt_(Clock::now()) {}
+  Input(IHttpStream& stream, const HttpLimits& limits) : stream_(stream), limits_(limits), startedAt_(Clock::now()) {}
 
   bool Empty() const { return buffer_.size() == start_; }
 
@@ -77,8 +76,7 @@ class Input {
   // See HttpLimits: the head's time plus what the body has earned so far.
   Clock::time_point Deadline() const {
     if (limits_.headTimeout == kNoTimeLimit) return Clock::time_point::max();
-    const std::int64_t earnedMs =
-        limits_.bodyBytesPerSecond > 0 ? bodyBytes_ * 1000 / limits_.bodyBytesPerSecond : 0;
+    const std::int64_t earnedMs = limits_.bodyBytesPerSecond > 0 ? bodyBytes_ * 1000 / limits_.bodyBytesPerSecond : 0;
     return startedAt_ + limits_.headTimeout + milliseconds(earnedMs);
   }
 
@@ -110,7 +108,8 @@ void ParseVersion(HTTPRequestInfo& request) {
   const auto slash = version.find('/');
   if (slash == std::string_view::npos) return;
   const auto dot = version.find('.', slash);
-  request.VersionMajor = NumberOrMinusOne(version.substr(slash + 1, dot == std::string_view::npos ? std::string_view::npos : dot - slash - 1));
+  request.VersionMajor = NumberOrMinusOne(
+      version.substr(slash + 1, dot == std::string_view::npos ? std::string_view::npos : dot - slash - 1));
   if (dot != std::string_view::npos) request.VersionMinor = NumberOrMinusOne(version.substr(dot + 1));
 }
 
@@ -122,7 +121,8 @@ void ParseRequestLine(const std::string& line, HTTPRequestInfo& request) {
   const std::string_view head = std::string_view(line).substr(0, lastSpace);
   const auto firstSpace = head.find(' ');
   const std::string_view method = head.substr(0, firstSpace);
-  const std::string_view target = firstSpace == std::string_view::npos ? std::string_view() : head.substr(firstSpace + 1);
+  const std::string_view target =
+      firstSpace == std::string_view::npos ? std::string_view() : head.substr(firstSpace + 1);
   request.Command = UpperCase(method);
   const auto question = target.find('?');
   request.URI = std::string(target.substr(0, question));
@@ -195,9 +195,12 @@ std::optional<std::int64_t> ChunkSize(std::string_view line, std::int64_t limit)
   std::int64_t size = 0;
   for (char c : digits) {
     int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
     if (digit < 0) return 0;
     if (size > (limit - digit) / 16) return std::nullopt;
     size = size * 16 + digit;

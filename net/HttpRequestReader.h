@@ -6,8 +6,8 @@
 
 #include "BodyBudget.h"
 #include "Exception.h"
-#include "HttpRecords.h"
 #include "HttpLimits.h"
+#include "HttpRecords.h"
 #include "HttpStream.h"
 
 namespace pavix::net {

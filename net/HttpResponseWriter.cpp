@@ -39,8 +39,9 @@ std::string ResponseHeaderText(HTTPResponseInfo& response) {
   AddLine(text, "Content-Encoding", response.ContentEncoding);
   AddLine(text, "Content-Language", response.ContentLanguage);
   if (!response.ContentType().empty()) {
-    AddLine(text, "Content-Type",
-            response.CharSet.empty() ? response.ContentType() : response.ContentType() + "; charset=" + response.CharSet);
+    AddLine(
+        text, "Content-Type",
+        response.CharSet.empty() ? response.ContentType() : response.ContentType() + "; charset=" + response.CharSet);
   }
   if (response.ContentLength >= 0) AddLine(text, "Content-Length", std::to_string(response.ContentLength));
   AddLine(text, "Cache-control", response.CacheControl);

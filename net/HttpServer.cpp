@@ -32,7 +32,7 @@ struct HttpServer::Worker {
   // Under connectionsMutex_: the connection being served, or none while idle.
   Connection* connection = nullptr;
   std::condition_variable handedOver;  // a connection arrived, or the stop
-  StopSignal stop;  // of the connection being served; rearmed for the next
+  StopSignal stop;                     // of the connection being served; rearmed for the next
 };
 
 HttpServer::HttpServer() = default;
@@ -144,8 +144,7 @@ void HttpServer::Work(Worker& worker) {
   for (;;) {
     if (worker.connection == nullptr) {
       idleWorkers_.push_back(&worker);
-      worker.handedOver.wait_for(lock, IdleThreadLifetime,
-                                 [&] { return worker.connection != nullptr || stopping_; });
+      worker.handedOver.wait_for(lock, IdleThreadLifetime, [&] { return worker.connection != nullptr || stopping_; });
       if (worker.connection == nullptr) {
         idleWorkers_.erase(std::find(idleWorkers_.begin(), idleWorkers_.end(), &worker));
         break;
@@ -188,8 +187,9 @@ void HttpServer::Serve(Connection& connection) {
   bool readToTheEnd = false;
   {
     SocketHttpStream stream(connection.socket, *connection.stop, Limits.sendTimeout);
-    readToTheEnd = ServeConnection(stream, Limits, Handlers, connection.socket.PeerAddress(),
-                                   [&connection] { connection.headRead = true; }, bodies_.get(), connection.stop);
+    readToTheEnd = ServeConnection(
+        stream, Limits, Handlers, connection.socket.PeerAddress(), [&connection] { connection.headRead = true; },
+        bodies_.get(), connection.stop);
   }
   // Done with its request: while it lingers below it gives way to a new
   // connection as an idle one does.

@@ -77,7 +77,7 @@ class HttpServer {
 
   bool active_ = false;
   std::uint16_t boundPort_ = 0;
-  std::unique_ptr<StopSignal> stop_;  // the listeners'; each connection thread has its own
+  std::unique_ptr<StopSignal> stop_;    // the listeners'; each connection thread has its own
   std::unique_ptr<BodyBudget> bodies_;  // while active
   std::vector<Socket> listeners_;
   std::vector<std::thread> listenerThreads_;

@@ -29,7 +29,6 @@ class BindError : public SocketError {
 
 enum class IpFamily { V4, V6 };
 
-
 enum class WaitResult { Ready, TimedOut, Stopped };
 
 class Socket;

@@ -82,8 +82,7 @@ WebSocketConnection::~WebSocketConnection() {
   if (reader_.joinable()) reader_.join();
 }
 
-WebSocketClient::WebSocketClient(platform::IUiDispatcher& ui)
-    : events_(std::make_shared<WebSocketEventQueue>(ui)) {}
+WebSocketClient::WebSocketClient(platform::IUiDispatcher& ui) : events_(std::make_shared<WebSocketEventQueue>(ui)) {}
 
 WebSocketClient::~WebSocketClient() {
   events_->Close();
@@ -273,7 +272,7 @@ void WebSocketClient::PushDisconnect(const Connection& connection) {
 }
 
 void WebSocketClient::PushText(const TextEvent WebSocketClient::*handler, const Connection& connection,
-                                std::string text) {
+                               std::string text) {
   events_->Push([this, handler, connection, text = std::move(text)] {
     if (this->*handler) (this->*handler)(connection.get(), text);
   });
@@ -361,7 +360,8 @@ bool WebSocketClient::ReadAnswer(const Connection& connection, std::string& rest
   return true;
 }
 
-bool WebSocketClient::HandleFrames(const Connection& connection, const std::string& bytes, WebSocketFrameReader& reader) {
+bool WebSocketClient::HandleFrames(const Connection& connection, const std::string& bytes,
+                                   WebSocketFrameReader& reader) {
   std::vector<WebSocketReceived> received;
   reader.Feed(bytes, received);
   // Ends the connection after what came before has been queued.
@@ -396,9 +396,7 @@ bool WebSocketClient::HandleFrames(const Connection& connection, const std::stri
         }
         break;
       }
-      case WebSocketReceived::Kind::Ping:
-        try {
-          WriteFrame(*connection, opPong, item.payload);
+      case WebSocketReceived::Kind::Ping: try { WriteFrame(*connection, opPong, item.payload);
         } catch (const std::exception&) {
           return end(-1, "");
         }
@@ -407,13 +405,12 @@ bool WebSocketClient::HandleFrames(const Connection& connection, const std::stri
         auto& pings = connection->pings_;
         const auto match =
             std::find_if(pings.begin(), pings.end(), [&](const auto& ping) { return ping.text == item.payload; });
-        if (!pings.empty() && match == pings.end()) return end(kCloseNormal, "Received Pong is different from Sent Ping");
+        if (!pings.empty() && match == pings.end())
+          return end(kCloseNormal, "Received Pong is different from Sent Ping");
         if (match != pings.end()) pings.erase(match);
         break;
       }
-      case WebSocketReceived::Kind::Close:
-        connection->closeCode_ = item.closeCode;
-        return end(kCloseNormal, "");
+      case WebSocketReceived::Kind::Close: connection->closeCode_ = item.closeCode; return end(kCloseNormal, "");
       case WebSocketReceived::Kind::Error:
         connection->closeCode_ = item.closeCode;
         return end(item.replyCode, item.error);
@@ -426,7 +423,8 @@ bool WebSocketClient::HandleFrames(const Connection& connection, const std::stri
 Clock::time_point WebSocketClient::NextBeat(const WebSocketConnection& connection) {
   auto next = std::min(connection.nextPing_, connection.nextProbe_);
   const auto timeout = connection.heartBeat_.Timeout;
-  if (timeout.count() > 0 && !connection.pings_.empty()) next = std::min(next, connection.pings_.front().sent + timeout);
+  if (timeout.count() > 0 && !connection.pings_.empty())
+    next = std::min(next, connection.pings_.front().sent + timeout);
   return next;
 }
 

@@ -78,7 +78,7 @@ class WebSocketConnection {
   WebSocketQueueLimit queueLimit_;
 
   // The reader's own: it alone sends pings and reads the pongs.
-  std::deque<Ping> pings_;  // outstanding, oldest first
+  std::deque<Ping> pings_;            // outstanding, oldest first
   Clock::time_point lastReceived_{};  // when the server was last heard from
   Clock::time_point nextPing_ = Clock::time_point::max();
   Clock::time_point nextProbe_ = Clock::time_point::max();

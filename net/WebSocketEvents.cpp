@@ -7,7 +7,8 @@ void WebSocketEventQueue::Push(std::function<void()> event) {
   if (!closed_) events_.push_back(Event{std::move(event)});
 }
 
-bool WebSocketEventQueue::PushMessage(std::function<void()> event, std::size_t bytes, const WebSocketQueueLimit& limit) {
+bool WebSocketEventQueue::PushMessage(std::function<void()> event, std::size_t bytes,
+                                      const WebSocketQueueLimit& limit) {
   std::lock_guard lock(mutex_);
   if (closed_) return true;  // nobody takes it anyway
   if (messages_ > 0 && (messages_ >= limit.Messages || messageBytes_ + bytes > limit.Bytes)) return false;

@@ -50,7 +50,7 @@ bool IsAcceptedCloseCode(std::uint16_t code) {
 }
 
 void WebSocketFrameReader::Fail(std::uint16_t replyCode, std::string text, std::vector<WebSocketReceived>& out,
-                          std::uint16_t closeCode) {
+                                std::uint16_t closeCode) {
   failed_ = true;
   message_.clear();
   control_.clear();
@@ -112,7 +112,8 @@ void WebSocketFrameReader::Feed(std::string_view bytes, std::vector<WebSocketRec
       payloadLength_ = lengthByte;
       if (extended > 0) {
         payloadLength_ = 0;
-        for (std::size_t i = 0; i < extended; ++i) payloadLength_ = (payloadLength_ << 8) | static_cast<std::uint8_t>(header_[2 + i]);
+        for (std::size_t i = 0; i < extended; ++i)
+          payloadLength_ = (payloadLength_ << 8) | static_cast<std::uint8_t>(header_[2 + i]);
       }
       if (masked_) {
         for (std::size_t i = 0; i < 4; ++i) mask_[i] = static_cast<std::uint8_t>(header_[2 + extended + i]);
@@ -134,11 +135,13 @@ void WebSocketFrameReader::Feed(std::string_view bytes, std::vector<WebSocketRec
       continue;
     }
     std::string& target = IsControl(frameOpcode_) ? control_ : message_;
-    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(payloadLength_ - payloadRead_, bytes.size()));
+    const std::size_t take =
+        static_cast<std::size_t>(std::min<std::uint64_t>(payloadLength_ - payloadRead_, bytes.size()));
     const std::size_t start = target.size();
     target.append(bytes.substr(0, take));
     if (masked_) {
-      for (std::size_t i = 0; i < take; ++i) target[start + i] = static_cast<char>(target[start + i] ^ mask_[(payloadRead_ + i) % 4]);
+      for (std::size_t i = 0; i < take; ++i)
+        target[start + i] = static_cast<char>(target[start + i] ^ mask_[(payloadRead_ + i) % 4]);
     }
     payloadRead_ += take;
     bytes.remove_prefix(take);
@@ -156,7 +159,8 @@ void WebSocketFrameReader::FinishFrame(std::vector<WebSocketReceived>& out) {
     case opContinuation:
       if (frameOpcode_ != opContinuation) messageOpcode_ = frameOpcode_;
       if (fin_) {
-        WebSocketReceived message = WebSocketReceived::Of(WebSocketReceived::Kind::Message, messageOpcode_, std::move(message_));
+        WebSocketReceived message =
+            WebSocketReceived::Of(WebSocketReceived::Kind::Message, messageOpcode_, std::move(message_));
         out.push_back(std::move(message));
         message_.clear();
         messageOpcode_ = opNone;
@@ -164,15 +168,13 @@ void WebSocketFrameReader::FinishFrame(std::vector<WebSocketReceived>& out) {
       return;
     case opPing:
     case opPong:
-      out.push_back(WebSocketReceived::Of(frameOpcode_ == opPing ? WebSocketReceived::Kind::Ping : WebSocketReceived::Kind::Pong,
-                                    frameOpcode_, std::move(control_)));
+      out.push_back(
+          WebSocketReceived::Of(frameOpcode_ == opPing ? WebSocketReceived::Kind::Ping : WebSocketReceived::Kind::Pong,
+                                frameOpcode_, std::move(control_)));
       control_.clear();
       return;
-    case opClose:
-      FinishClose(out);
-      return;
-    case opNone:
-      return;
+    case opClose: FinishClose(out); return;
+    case opNone: return;
   }
 }
 
@@ -185,7 +187,8 @@ void WebSocketFrameReader::FinishClose(std::vector<WebSocketReceived>& out) {
   }
   std::uint16_t code = 0;
   if (!payload.empty()) {
-    code = static_cast<std::uint16_t>((static_cast<std::uint8_t>(payload[0]) << 8) | static_cast<std::uint8_t>(payload[1]));
+    code = static_cast<std::uint16_t>((static_cast<std::uint8_t>(payload[0]) << 8) |
+                                      static_cast<std::uint8_t>(payload[1]));
     if (!IsAcceptedCloseCode(code)) {
       Fail(kCloseProtocolError, "Invalid close code", out, code);
       return;

@@ -47,8 +47,8 @@ struct WebSocketReceived {
     Message,  // a whole text or binary message
     Ping,
     Pong,
-    Close,    // an acceptable close frame: answer 1000 and end
-    Error,    // the data broke the protocol: send `replyCode` and end
+    Close,  // an acceptable close frame: answer 1000 and end
+    Error,  // the data broke the protocol: send `replyCode` and end
   };
   Kind kind = Kind::Message;
   WebSocketOpcode opcode = opNone;  // opText or opBinary for a message
@@ -79,7 +79,8 @@ class WebSocketFrameReader {
   bool Failed() const { return failed_; }
 
  private:
-  void Fail(std::uint16_t replyCode, std::string text, std::vector<WebSocketReceived>& out, std::uint16_t closeCode = 0);
+  void Fail(std::uint16_t replyCode, std::string text, std::vector<WebSocketReceived>& out,
+            std::uint16_t closeCode = 0);
   // Checks a complete header; false when it broke the protocol.
   bool StartFrame(std::vector<WebSocketReceived>& out);
   void FinishFrame(std::vector<WebSocketReceived>& out);

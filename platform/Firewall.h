@@ -10,8 +10,8 @@ namespace pavix::platform {
 // An inbound TCP rule that allows one program from the given remote addresses
 // in every network profile (domain, private, public).
 struct FirewallRule {
-  std::string name;         // system code page
-  std::string programPath;  // system code page
+  std::string name;             // system code page
+  std::string programPath;      // system code page
   std::string remoteAddresses;  // the firewall's own form, e.g. "LocalSubnet"
   bool enabled = true;
   // False when the stored rule is not an enabled inbound TCP allow rule for

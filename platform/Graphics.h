@@ -21,9 +21,7 @@ constexpr Color RgbColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 // A pixel as a 32-bit device-independent bitmap stores it: 0x00RRGGBB.
 // The top byte stays 0, as the system's own drawing leaves it.
-constexpr std::uint32_t PixelOf(Color color) {
-  return (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF);
-}
+constexpr std::uint32_t PixelOf(Color color) { return (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF); }
 
 // Right and bottom edges excluded.
 struct Rect {

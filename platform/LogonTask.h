@@ -12,7 +12,7 @@ struct LogonTask {
   std::string name;         // system code page
   std::string programPath;  // system code page
   std::string arguments;
-  int delaySeconds = 0;     // after the log-on
+  int delaySeconds = 0;  // after the log-on
 
   bool operator==(const LogonTask&) const = default;
 };

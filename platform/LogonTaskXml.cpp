@@ -28,12 +28,16 @@ std::string LogonTaskXml(const LogonTask& task) {
          "  <Triggers>\n"
          "    <LogonTrigger>\n"
          "      <Enabled>true</Enabled>\n"
-         "      <Delay>PT" + std::to_string(task.delaySeconds) + "S</Delay>\n"
+         "      <Delay>PT" +
+         std::to_string(task.delaySeconds) +
+         "S</Delay>\n"
          "    </LogonTrigger>\n"
          "  </Triggers>\n"
          "  <Principals>\n"
          "    <Principal id=\"Author\">\n"
-         "      <GroupId>" + std::string(kAllUsersGroupSid) + "</GroupId>\n"
+         "      <GroupId>" +
+         std::string(kAllUsersGroupSid) +
+         "</GroupId>\n"
          "      <RunLevel>HighestAvailable</RunLevel>\n"
          "    </Principal>\n"
          "  </Principals>\n"
@@ -46,8 +50,12 @@ std::string LogonTaskXml(const LogonTask& task) {
          "  </Settings>\n"
          "  <Actions Context=\"Author\">\n"
          "    <Exec>\n"
-         "      <Command>" + Escaped(task.programPath) + "</Command>\n"
-         "      <Arguments>" + Escaped(task.arguments) + "</Arguments>\n"
+         "      <Command>" +
+         Escaped(task.programPath) +
+         "</Command>\n"
+         "      <Arguments>" +
+         Escaped(task.arguments) +
+         "</Arguments>\n"
          "    </Exec>\n"
          "  </Actions>\n"
          "</Task>\n";

@@ -60,13 +60,12 @@ std::string RecordedMetafile::Svg() const {
     const auto& text = std::get<TextOperation>(operation);
     rect({text.x, text.y, text.x + text.extent.width, text.y + text.extent.height}, text.background);
     // The baseline a little above the bottom of the text's box.
-    svg += "<text x=\"" + std::to_string(text.x) + "\" y=\"" +
-           std::to_string(text.y + text.extent.height * 7 / 8) + "\" font-family=\"" +
-           XmlEscaped(SystemToUtf8(text.font.name)) + ", monospace\" font-size=\"" +
+    svg += "<text x=\"" + std::to_string(text.x) + "\" y=\"" + std::to_string(text.y + text.extent.height * 7 / 8) +
+           "\" font-family=\"" + XmlEscaped(SystemToUtf8(text.font.name)) + ", monospace\" font-size=\"" +
            std::to_string(text.extent.height) + "\" fill=\"" + SvgColor(text.font.color) + "\"" +
            (text.font.bold ? " font-weight=\"bold\"" : "") + (text.font.italic ? " font-style=\"italic\"" : "") +
-           (text.font.underline ? " text-decoration=\"underline\"" : "") + ">" +
-           XmlEscaped(SystemToUtf8(text.text)) + "</text>\n";
+           (text.font.underline ? " text-decoration=\"underline\"" : "") + ">" + XmlEscaped(SystemToUtf8(text.text)) +
+           "</text>\n";
   }
   return svg + "</svg>\n";
 }

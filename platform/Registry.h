@@ -50,9 +50,12 @@ class RegistryUnreadableError : public Exception {
 
   RegistryUnreadableError(std::string file, Reason reason, std::size_t line, std::string detail = {})
       : Exception("The settings file " + file + " cannot be read (line " + std::to_string(line) + ")"),
-        file(std::move(file)), reason(reason), line(line), detail(std::move(detail)) {}
+        file(std::move(file)),
+        reason(reason),
+        line(line),
+        detail(std::move(detail)) {}
 
-  std::string file;    // in the system code page
+  std::string file;  // in the system code page
   Reason reason;
   std::size_t line;    // counted from 1; 0 when the fault has no line
   std::string detail;  // in the system code page

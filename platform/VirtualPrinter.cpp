@@ -1,8 +1,8 @@
 #include "VirtualPrinter.h"
 
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -195,7 +195,8 @@ class VirtualPrinterConnection final : public IPrinterConnection {
 
   bool StartDocument(const std::string&, const std::string&) override {
     if (inDocument_) return Fail("a document is already open");
-    if (!out_.is_open() && !CreateDocumentFile()) return Fail("cannot create " + tempPath_.string() + ": " + ErrnoText());
+    if (!out_.is_open() && !CreateDocumentFile())
+      return Fail("cannot create " + tempPath_.string() + ": " + ErrnoText());
     inDocument_ = true;
     return true;
   }

@@ -87,15 +87,12 @@ bool PutSegment(BitWriter& out, std::int32_t mode, std::string_view text, std::i
   out.Put(4, 1u << mode);
   out.Put(VersionInfo(version).countWidth[mode], static_cast<std::uint32_t>(mode == kModeKanji ? length / 2 : length));
   switch (mode) {
-    case kModeNumeric:
-      return PutNumeric(out, text);
-    case kModeAlphanumeric:
-      return PutAlphanumeric(out, text);
+    case kModeNumeric: return PutNumeric(out, text);
+    case kModeAlphanumeric: return PutAlphanumeric(out, text);
     case kModeByte:
       for (const char byte : text) out.Put(8, static_cast<unsigned char>(byte));
       return true;
-    default:
-      return PutKanji(out, text);
+    default: return PutKanji(out, text);
   }
 }
 

@@ -11,11 +11,11 @@
 namespace pavix::qr {
 
 struct TEncodeSettings {
-  std::int32_t version = 1;                 // 1..40, never changed to fit the data
-  std::int32_t eclevel = 0;                 // 0..3: L, M, Q, H
-  std::int32_t emode = kModeNone;           // kModeNone: automatic; else one segment in that mode
-  std::int32_t masktype = kMaskAutomatic;   // read by the matrix steps only
-  bool usejis = false;                      // let automatic analysis use numeric, alphanumeric and kanji modes
+  std::int32_t version = 1;                // 1..40, never changed to fit the data
+  std::int32_t eclevel = 0;                // 0..3: L, M, Q, H
+  std::int32_t emode = kModeNone;          // kModeNone: automatic; else one segment in that mode
+  std::int32_t masktype = kMaskAutomatic;  // read by the matrix steps only
+  bool usejis = false;                     // let automatic analysis use numeric, alphanumeric and kanji modes
 };
 
 // Where the symbol stands among the pieces; only qrConnect writes a header.

@@ -118,9 +118,7 @@ std::int32_t TQRCode::SymbolWidth() const { return (VersionInfo(version_).module
 
 std::int32_t TQRCode::SymbolWidthA() const { return std::min(layout_.count, column_) * SymbolWidthS(); }
 
-std::int32_t TQRCode::SymbolHeightA() const {
-  return (layout_.count + column_ - 1) / column_ * SymbolHeightS();
-}
+std::int32_t TQRCode::SymbolHeightA() const { return (layout_.count + column_ - 1) / column_ * SymbolHeightS(); }
 
 // --- Encoding ---------------------------------------------------------------
 
@@ -296,8 +294,8 @@ void TQRCode::DrawSymbols() {
     const std::int32_t begin = layout_.offset[static_cast<std::size_t>(k - 1)];
     const std::int32_t end = layout_.offset[static_cast<std::size_t>(k)];
     if (end - begin > kMaxPieceBytes) break;
-    const std::string_view piece = std::string_view(data_).substr(static_cast<std::size_t>(begin),
-                                                                   static_cast<std::size_t>(end - begin));
+    const std::string_view piece =
+        std::string_view(data_).substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
     if (symbolPicture_ == TPictures::picBMP) {
       DrawBitmap(piece);
     } else {

@@ -29,8 +29,8 @@ void TQRCode::DrawBitmap(std::string_view piece) {
       bitmap.SetSize(width_, height_);
     }
     // The background once for the whole layout; later symbols only add modules.
-    if (!transparent_) bitmap.FillRect(match_ ? Rect{0, 0, right, bottom} : Rect{symbolLeft_, symbolTop_, right, bottom},
-                                       backColor_);
+    if (!transparent_)
+      bitmap.FillRect(match_ ? Rect{0, 0, right, bottom} : Rect{symbolLeft_, symbolTop_, right, bottom}, backColor_);
   }
   DrawModules(bitmap);
   DrawComments(bitmap, up, down);

@@ -6,8 +6,7 @@ namespace pavix::qr {
 const std::vector<std::string>& TQRCode::PBM() {
   pbm_.clear();
   pbm_.emplace_back("P1");
-  static constexpr const char* kCaptions[] = {"Single Mode (Count = ", "Connect Mode (Count = ",
-                                              "Plus Mode (Count = "};
+  static constexpr const char* kCaptions[] = {"Single Mode (Count = ", "Connect Mode (Count = ", "Plus Mode (Count = "};
   pbm_.push_back(kCaptions[static_cast<std::size_t>(layout_.mode)] + std::to_string(layout_.count) + ")");
   const std::int32_t w = SymbolWidth();
   pbm_.push_back(std::to_string(w) + " " + std::to_string(w));

@@ -9,8 +9,8 @@ namespace pavix::qr {
 
 struct TDecodedCode {
   std::string data;
-  bool binary = false;        // an escape produced a byte of the binary set
-  bool escapesValid = true;   // false: the text was taken literally; the caller turns escapes off
+  bool binary = false;       // an escape produced a byte of the binary set
+  bool escapesValid = true;  // false: the text was taken literally; the caller turns escapes off
 };
 
 TDecodedCode DecodeCode(std::string_view code, bool binaryOperation);

@@ -13,11 +13,37 @@ namespace {
 using Position = std::pair<std::int8_t, std::int8_t>;
 
 // Format bits 0..14, the copy beside the top-left and bottom-left finders...
-constexpr std::array<Position, 15> kFormatA{{{0, 8}, {1, 8}, {2, 8}, {3, 8}, {4, 8}, {5, 8}, {7, 8}, {8, 8},
-                                             {-7, 8}, {-6, 8}, {-5, 8}, {-4, 8}, {-3, 8}, {-2, 8}, {-1, 8}}};
+constexpr std::array<Position, 15> kFormatA{{{0, 8},
+                                             {1, 8},
+                                             {2, 8},
+                                             {3, 8},
+                                             {4, 8},
+                                             {5, 8},
+                                             {7, 8},
+                                             {8, 8},
+                                             {-7, 8},
+                                             {-6, 8},
+                                             {-5, 8},
+                                             {-4, 8},
+                                             {-3, 8},
+                                             {-2, 8},
+                                             {-1, 8}}};
 // ... and the copy beside the top-right and top-left finders.
-constexpr std::array<Position, 15> kFormatB{{{8, -1}, {8, -2}, {8, -3}, {8, -4}, {8, -5}, {8, -6}, {8, -7}, {8, -8},
-                                             {8, 7}, {8, 5}, {8, 4}, {8, 3}, {8, 2}, {8, 1}, {8, 0}}};
+constexpr std::array<Position, 15> kFormatB{{{8, -1},
+                                             {8, -2},
+                                             {8, -3},
+                                             {8, -4},
+                                             {8, -5},
+                                             {8, -6},
+                                             {8, -7},
+                                             {8, -8},
+                                             {8, 7},
+                                             {8, 5},
+                                             {8, 4},
+                                             {8, 3},
+                                             {8, 2},
+                                             {8, 1},
+                                             {8, 0}}};
 constexpr Position kDarkModule{-8, 8};
 
 // The standard's BCH(18,6) version information, versions 7..40.

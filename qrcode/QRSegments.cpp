@@ -66,18 +66,10 @@ std::int32_t ClassifyChar(std::string_view piece, std::size_t position, bool use
 std::int32_t SegmentBits(std::int32_t mode, std::int32_t count, std::int32_t version) {
   std::int32_t data = 0;
   switch (mode) {
-    case kModeNumeric:
-      data = 10 * (count / 3) + (count % 3 == 1 ? 4 : count % 3 == 2 ? 7 : 0);
-      break;
-    case kModeAlphanumeric:
-      data = 11 * (count / 2) + (count % 2 == 1 ? 6 : 0);
-      break;
-    case kModeByte:
-      data = 8 * count;
-      break;
-    default:
-      data = 13 * (count / 2);
-      break;
+    case kModeNumeric: data = 10 * (count / 3) + (count % 3 == 1 ? 4 : count % 3 == 2 ? 7 : 0); break;
+    case kModeAlphanumeric: data = 11 * (count / 2) + (count % 2 == 1 ? 6 : 0); break;
+    case kModeByte: data = 8 * count; break;
+    default: data = 13 * (count / 2); break;
   }
   return 4 + VersionInfo(version).countWidth.at(static_cast<std::size_t>(mode)) + data;
 }

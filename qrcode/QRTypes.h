@@ -19,7 +19,7 @@ inline constexpr std::int32_t kMaskAutomatic = -1;
 
 inline constexpr std::int32_t kMinVersion = 1;
 inline constexpr std::int32_t kMaxVersion = 40;
-inline constexpr std::int32_t kMaxModules = 177;         // version 40
+inline constexpr std::int32_t kMaxModules = 177;  // version 40
 inline constexpr std::int32_t kMaxSymbols = 1024;
 inline constexpr std::int32_t kMaxPieceBytes = 7089;     // numeric capacity of 40-L
 inline constexpr std::int32_t kMaxDataCodewords = 2956;  // 40-L

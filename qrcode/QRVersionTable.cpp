@@ -205,7 +205,7 @@ constexpr std::int32_t DataModules(const VersionRow& row) {
   const std::int32_t n = 17 + 4 * row.version;
   const std::int32_t k = AlignmentCount(row);
   std::int32_t modules = n * n - 3 * 64 - 2 * (n - 16) - 31;  // finders with separators, timing, format
-  if (k > 0) modules -= 25 * (k * k - 3) - 2 * 5 * (k - 2);  // patterns on the timing lines share 5 modules
+  if (k > 0) modules -= 25 * (k * k - 3) - 2 * 5 * (k - 2);   // patterns on the timing lines share 5 modules
   if (row.version >= 7) modules -= 36;
   return modules;
 }
@@ -219,12 +219,9 @@ constexpr std::int32_t Capacity(std::int32_t version, std::int32_t mode, std::in
       const std::int32_t rest = available % 10;
       return n + (rest >= 7 ? 2 : rest >= 4 ? 1 : 0);
     }
-    case kModeAlphanumeric:
-      return available / 11 * 2 + (available % 11 >= 6 ? 1 : 0);
-    case kModeByte:
-      return available / 8;
-    default:
-      return available / 13;
+    case kModeAlphanumeric: return available / 11 * 2 + (available % 11 >= 6 ? 1 : 0);
+    case kModeByte: return available / 8;
+    default: return available / 13;
   }
 }
 

@@ -47,18 +47,12 @@ bool SleepUnlessStopped(std::stop_token stop, std::chrono::milliseconds interval
 
 std::string_view CauseText(DocumentStatus::Problem problem) {
   switch (problem) {
-    case DocumentStatus::Problem::Offline:
-      return texts::kBecauseOffline;
-    case DocumentStatus::Problem::Paused:
-      return texts::kBecausePaused;
-    case DocumentStatus::Problem::OutOfPaper:
-      return texts::kBecauseOutOfPaper;
-    case DocumentStatus::Problem::Error:
-      return texts::kBecauseError;
-    case DocumentStatus::Problem::Cancelled:
-      return texts::kBecauseCancelled;
-    case DocumentStatus::Problem::None:
-      break;
+    case DocumentStatus::Problem::Offline: return texts::kBecauseOffline;
+    case DocumentStatus::Problem::Paused: return texts::kBecausePaused;
+    case DocumentStatus::Problem::OutOfPaper: return texts::kBecauseOutOfPaper;
+    case DocumentStatus::Problem::Error: return texts::kBecauseError;
+    case DocumentStatus::Problem::Cancelled: return texts::kBecauseCancelled;
+    case DocumentStatus::Problem::None: break;
   }
   return texts::kBecauseNoProgress;
 }
@@ -73,7 +67,8 @@ std::string Because(std::string_view cause, const std::string& detail) {
 // "，已打印 2 份（共 3 份）"
 std::string CopiesPrinted(std::int32_t printed, std::int32_t copies) {
   return texts::ToSystemCodePage("，") + texts::ToSystemCodePage(texts::kCopiesPrinted) + std::to_string(printed) +
-         texts::ToSystemCodePage(texts::kCopiesPrintedOf) + std::to_string(copies) + texts::ToSystemCodePage(texts::kCopiesPrintedEnd);
+         texts::ToSystemCodePage(texts::kCopiesPrintedOf) + std::to_string(copies) +
+         texts::ToSystemCodePage(texts::kCopiesPrintedEnd);
 }
 
 // What became of the copies of a job that stopped half way.
@@ -85,8 +80,8 @@ std::string Outcome(std::int32_t printed, std::int32_t copies, bool leftQueued) 
 
 std::string NotTakenText(const std::string& printer, const std::string& because, std::int32_t printed,
                          std::int32_t copies, bool leftQueued) {
-  return texts::ToSystemCodePage(texts::kNotTakenPrinter) + printer + texts::ToSystemCodePage(texts::kNotTakenNotTaken) + because +
-         Outcome(printed, copies, leftQueued);
+  return texts::ToSystemCodePage(texts::kNotTakenPrinter) + printer +
+         texts::ToSystemCodePage(texts::kNotTakenNotTaken) + because + Outcome(printed, copies, leftQueued);
 }
 
 struct WithdrawResult {
@@ -225,11 +220,11 @@ struct DeliveryWatch::State {
   // Until it is delivered, or found not taken and reported once. Nobody
   // waits for the answer, so asking slowly costs the spooler least.
   void FollowOne(SpooledJob& job, std::stop_token stop) {
-    const FollowOutcome outcome =
-        FollowCopies(job, stop, timing, [this](Clock::duration) { return timing.SlowPoll; });
+    const FollowOutcome outcome = FollowCopies(job, stop, timing, [this](Clock::duration) { return timing.SlowPoll; });
     if (outcome.delivered == job.Documents().size() || stop.stop_requested()) return;
-    report(texts::ToSystemCodePage(texts::kCloudNotTakenYet) + job.Printer() + texts::ToSystemCodePage(texts::kCloudNotTakenYetMiddle) +
-           outcome.because + texts::ToSystemCodePage(texts::kCloudNotTakenYetEnd));
+    report(texts::ToSystemCodePage(texts::kCloudNotTakenYet) + job.Printer() +
+           texts::ToSystemCodePage(texts::kCloudNotTakenYetMiddle) + outcome.because +
+           texts::ToSystemCodePage(texts::kCloudNotTakenYetEnd));
   }
 
   std::function<void(const std::string&)> report;

@@ -25,8 +25,7 @@ struct UiTimer::State {
   }
 };
 
-UiTimer::UiTimer(platform::IUiDispatcher& ui)
-    : ui_(ui), state_(std::make_shared<State>()) {}
+UiTimer::UiTimer(platform::IUiDispatcher& ui) : ui_(ui), state_(std::make_shared<State>()) {}
 
 UiTimer::~UiTimer() {
   Cancel();

@@ -55,7 +55,9 @@ void PrintJob(std::int32_t copies, const TJSONlist& job, std::stop_token stop) {
   AwaitDelivery(spooled, std::move(stop));
 }
 
-void SendRawToPrinter(const TPrintData& data) { SendRawToPrinter(data, ReadSetting(settings::kPrinterName, ""), false); }
+void SendRawToPrinter(const TPrintData& data) {
+  SendRawToPrinter(data, ReadSetting(settings::kPrinterName, ""), false);
+}
 
 std::unique_ptr<platform::ISpooledDocument> SendRawToPrinter(const TPrintData& data, const std::string& printer,
                                                              bool hold) {
@@ -74,8 +76,7 @@ std::unique_ptr<platform::ISpooledDocument> SendRawToPrinter(const TPrintData& d
     std::size_t written = 0;
     if (!connection->Write(block, written)) Fail(printer, "rejected the data", connection->LastErrorText());
     if (written != block.size()) {
-      Fail(printer, "accepted only " + std::to_string(written) + " of " + std::to_string(block.size()) + " bytes",
-           "");
+      Fail(printer, "accepted only " + std::to_string(written) + " of " + std::to_string(block.size()) + " bytes", "");
     }
   }
   if (!connection->EndPage()) Fail(printer, "could not end the page", connection->LastErrorText());

@@ -115,8 +115,8 @@ void TPrinterAdpater::Start() {
   StopCurrentChannel();
   if (superseded()) return;
 
-  const NameValueList settings =
-      ReadSettings({settings::kPrinterType, settings::kPrinterModelType, settings::kLocalPort, settings::kLocalAddr, settings::kPrinterName});
+  const NameValueList settings = ReadSettings({settings::kPrinterType, settings::kPrinterModelType,
+                                               settings::kLocalPort, settings::kLocalAddr, settings::kPrinterName});
   const std::string printerType = settings.Value(settings::kPrinterType);
   if (printerType.empty()) {
     Log(texts::ToSystemCodePage(texts::kConfigureFirst));

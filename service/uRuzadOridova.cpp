@@ -335,7 +335,8 @@ void TRuzadOridova::HandleJob(const std::string& text) {
     if (IntegerOf(object->FieldByName("Model")) == 1) {
       const TJSONbase* data = object->FieldByName("Data");
       if (data == nullptr) throw VariantConversionError("Null", "String");
-      const std::unique_ptr<TJSONbase> job = TJSON::JsonFromText(platform::Utf16ToUtf8(data->AsVariant().ToText()), true);
+      const std::unique_ptr<TJSONbase> job =
+          TJSON::JsonFromText(platform::Utf16ToUtf8(data->AsVariant().ToText()), true);
       const TJSONlist* list = JsonCast<TJSONlist>(job.get());
       if (list == nullptr) throw Exception("The print job is not JSON text");
       PrintCloudJob(IntegerOf(object->FieldByName("MN")), *list);

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "SampleJob.h"
-#include "uJSON.h"
 #include "terminal/Commands.h"
+#include "uJSON.h"
 
 namespace {
 

@@ -20,8 +20,8 @@ std::unique_ptr<TJSONlist> MakeSampleJob() {
   job->AppendChild(Block("\x1B\x40"sv));                          // reset
   job->AppendChild(Block("\x1B\x61\x01Pavix Print Server\n"sv));  // centred
   job->AppendChild(Block("\x1B\x61\x00Test ticket\n1 x Coffee   3.50\n"sv));
-  job->AppendChild(Block("\x1B\x64\x03"sv));      // feed three lines
-  job->AppendChild(Block("\x1D\x56\x00"sv));      // cut
+  job->AppendChild(Block("\x1B\x64\x03"sv));  // feed three lines
+  job->AppendChild(Block("\x1D\x56\x00"sv));  // cut
   return job;
 }
 

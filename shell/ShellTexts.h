@@ -19,7 +19,8 @@ inline constexpr std::string_view kLocalMode = "本地打印";
 // tip meanwhile.
 inline constexpr std::string_view kCloudModeRetrying = "云打印(重试中)";
 inline constexpr std::string_view kLocalModeRetrying = "本地打印(重试中)";
-inline constexpr std::string_view kTrayTipRetrying = "Melvo手机版/Pavix 打印服务器V" PAVIX_VERSION " - 服务未启动，正在重试";
+inline constexpr std::string_view kTrayTipRetrying =
+    "Melvo手机版/Pavix 打印服务器V" PAVIX_VERSION " - 服务未启动，正在重试";
 inline constexpr std::string_view kPairingButton = "二维码";
 inline constexpr std::string_view kSettingsButton = "参数设置";
 inline constexpr std::string_view kStartService = "开启服务";
@@ -44,7 +45,8 @@ inline constexpr std::string_view kSaved = "保存成功!";
 inline constexpr std::string_view kSaveFailed = "保存失败：无法写入配置，请以管理员身份运行此程序（Linux 下为 root）";
 // The settings command after a save: whether the running server took the change.
 inline constexpr std::string_view kReloadRequested = "已通知正在运行的打印服务器立即使用新配置";
-inline constexpr std::string_view kAppliesAfterRestart = "未能通知正在运行的打印服务器，新配置将在打印服务器重新启动后生效";
+inline constexpr std::string_view kAppliesAfterRestart =
+    "未能通知正在运行的打印服务器，新配置将在打印服务器重新启动后生效";
 // The machine identity command, when the identity cannot be stored.
 inline constexpr std::string_view kIdentityNotStored = "无法保存本机标识：请以管理员身份运行此程序（Linux 下为 root）";
 inline constexpr std::string_view kNoDefaultPrinter = "There is no default printer currently selected";

@@ -22,7 +22,6 @@ std::string BuildSummary(const SettingsValues& values) {
          values.PrinterName;
 }
 
-
 TfrmConfig::TfrmConfig(IShell& shell) : TfrmConfig(shell, GetLocalAddresses) {}
 
 TfrmConfig::TfrmConfig(IShell& shell, AddressSource localAddresses)
@@ -43,7 +42,8 @@ void TfrmConfig::Check(ConfigControl radioButton) {
 }
 
 void TfrmConfig::ShowLocalFields(bool visible) {
-  for (const auto control : {ConfigControl::Label2, ConfigControl::Label3, ConfigControl::edtip, ConfigControl::edtport}) {
+  for (const auto control :
+       {ConfigControl::Label2, ConfigControl::Label3, ConfigControl::edtip, ConfigControl::edtport}) {
     View().SetVisible(control, visible);
   }
   const int top = visible ? kLocalFieldsTop : kCloudFieldsTop;
@@ -87,9 +87,11 @@ void TfrmConfig::FillPrinterList() {
 }
 
 void TfrmConfig::LoadSettings() {
-  const NameValueList stored = ReadSettings({settings::kPrinterType, settings::kPrinterModelType, settings::kLocalPort, settings::kLocalAddr, settings::kPrinterName});
-  const SettingsValues values{stored.Value(settings::kPrinterType), stored.Value(settings::kPrinterModelType), stored.Value(settings::kLocalAddr),
-                               stored.Value(settings::kLocalPort), stored.Value(settings::kPrinterName)};
+  const NameValueList stored = ReadSettings({settings::kPrinterType, settings::kPrinterModelType, settings::kLocalPort,
+                                             settings::kLocalAddr, settings::kPrinterName});
+  const SettingsValues values{stored.Value(settings::kPrinterType), stored.Value(settings::kPrinterModelType),
+                              stored.Value(settings::kLocalAddr), stored.Value(settings::kLocalPort),
+                              stored.Value(settings::kPrinterName)};
   IConfigView& view = View();
   if (values.PrinterType == settings::kCloudPrinting) Check(ConfigControl::RadioButton1);
   if (values.PrinterType == settings::kLocalPrinting) Check(ConfigControl::RadioButton2);
@@ -119,11 +121,12 @@ bool TfrmConfig::SaveSettings() {
   if (index >= 0 && static_cast<std::size_t>(index) < printers_.size()) values.PrinterName = printers_[index];
 
   NameValueList list;
-  for (const auto& [name, value] : {std::pair<const char*, const std::string&>{settings::kPrinterType, values.PrinterType},
-                                    {settings::kPrinterModelType, values.PrinterModelType},
-                                    {settings::kLocalAddr, values.LocalAddr},
-                                    {settings::kLocalPort, values.LocalPort},
-                                    {settings::kPrinterName, values.PrinterName}}) {
+  for (const auto& [name, value] :
+       {std::pair<const char*, const std::string&>{settings::kPrinterType, values.PrinterType},
+        {settings::kPrinterModelType, values.PrinterModelType},
+        {settings::kLocalAddr, values.LocalAddr},
+        {settings::kLocalPort, values.LocalPort},
+        {settings::kPrinterName, values.PrinterName}}) {
     // An empty box leaves the stored value as it is.
     if (!value.empty()) list.Add(name, value);
   }

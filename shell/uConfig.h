@@ -17,8 +17,18 @@ namespace pavix {
 class IShell;
 
 enum class ConfigControl {
-  RadioButton1, RadioButton2, chkuseappmodel, Label2, edtip, Label3, edtport, Label4, cbxprinter,
-  FlatButton1, FlatButton3, Label1
+  RadioButton1,
+  RadioButton2,
+  chkuseappmodel,
+  Label2,
+  edtip,
+  Label3,
+  edtport,
+  Label4,
+  cbxprinter,
+  FlatButton1,
+  FlatButton3,
+  Label1
 };
 
 inline constexpr WindowLayout kConfigWindow{texts::kSettingsButton, 294, 238};

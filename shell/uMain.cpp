@@ -1,7 +1,7 @@
 #include "uMain.h"
 
-#include "ExecutablePath.h"
 #include "Exception.h"
+#include "ExecutablePath.h"
 #include "SettingsVocabulary.h"
 #include "SingleInstance.h"
 #include "uCommon.h"
@@ -72,7 +72,9 @@ void TfrmMain::FlatButton1Click() {
     AddLog(texts::ToSystemCodePage(texts::kConfigureFirst));
     return;
   }
-  View().SetCaption(MainControl::lblModel, texts::ToSystemCodePage(printerType == settings::kCloudPrinting ? texts::kCloudMode : texts::kLocalMode));
+  View().SetCaption(
+      MainControl::lblModel,
+      texts::ToSystemCodePage(printerType == settings::kCloudPrinting ? texts::kCloudMode : texts::kLocalMode));
   TPrinterAdpater& controller = Controller();
   if (tag_ == kServiceMeantToRun) {
     tag_ = 0;
@@ -130,7 +132,7 @@ void TfrmMain::ShowServiceState() {
   const bool retrying = state == State::Retrying;
   View().SetCaption(MainControl::lblModel,
                     texts::ToSystemCodePage(cloud ? (retrying ? texts::kCloudModeRetrying : texts::kCloudMode)
-                              : (retrying ? texts::kLocalModeRetrying : texts::kLocalMode)));
+                                                  : (retrying ? texts::kLocalModeRetrying : texts::kLocalMode)));
   View().SetTrayTip(texts::ToSystemCodePage(retrying ? texts::kTrayTipRetrying : texts::kTrayTip));
 }
 

@@ -19,12 +19,16 @@ constexpr std::int32_t kPairingVersion = 8;
 
 }  // namespace
 
-NameValueList ReadPairingSettings() { return ReadSettings({settings::kPrinterType, settings::kPrinterModelType, settings::kLocalPort, settings::kLocalAddr}); }
+NameValueList ReadPairingSettings() {
+  return ReadSettings(
+      {settings::kPrinterType, settings::kPrinterModelType, settings::kLocalPort, settings::kLocalAddr});
+}
 
 std::optional<std::string_view> PairingPrecheckFailure(const NameValueList& settings) {
   const std::string type = settings.Value(settings::kPrinterType);
   if (type.empty()) return texts::kNoPrintMode;
-  if (type == settings::kLocalPrinting && (settings.Value(settings::kLocalPort).empty() || settings.Value(settings::kLocalAddr).empty())) {
+  if (type == settings::kLocalPrinting &&
+      (settings.Value(settings::kLocalPort).empty() || settings.Value(settings::kLocalAddr).empty())) {
     return texts::kIncompleteSettings;
   }
   return std::nullopt;

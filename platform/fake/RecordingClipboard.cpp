@@ -40,7 +40,7 @@ void RecordingClipboard::PutMetafilePicture(const IMetafile& metafile) {
 }
 
 std::unique_ptr<IClipboardWatch> RecordingClipboard::Watch(std::function<void()> changed,
-                                                            std::function<void(const std::exception&)> failed) {
+                                                           std::function<void(const std::exception&)> failed) {
   auto watch = std::make_unique<WatchHandle>(*this, Watcher{std::move(changed), std::move(failed)});
   Notify(*watchers_.back());
   return watch;

@@ -15,7 +15,9 @@ class RecordingClipboard final : public IClipboard {
  public:
   enum class ClipFormat { None, Text, Bitmap, EnhancedMetafile, MetafilePicture };
 
-  std::optional<std::string> Text() override { return format_ == ClipFormat::Text ? text_ : std::optional<std::string>(); }
+  std::optional<std::string> Text() override {
+    return format_ == ClipFormat::Text ? text_ : std::optional<std::string>();
+  }
   void PutText(const std::string& text) override;
   void PutBitmap(const IBitmap& bitmap) override;
   void PutEnhancedMetafile(const IMetafile& metafile) override;

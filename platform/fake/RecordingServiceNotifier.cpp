@@ -21,7 +21,7 @@ std::size_t RecordingServiceNotifier::Count(std::string_view state) const {
 }
 
 bool RecordingServiceNotifier::WaitFor(std::string_view state, std::size_t count,
-                                        std::chrono::milliseconds timeout) const {
+                                       std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] {
     return static_cast<std::size_t>(std::count(states_.begin(), states_.end(), state)) >= count;

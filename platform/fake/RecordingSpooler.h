@@ -25,7 +25,7 @@ class RecordingSpooler final : public ISpooler {
     bool ended = false;
     bool aborted = false;  // started, then abandoned before it ended
     // Once documents are followed:
-    bool held = false;       // asked to wait in the queue until released
+    bool held = false;  // asked to wait in the queue until released
     bool released = false;
     bool withdrawn = false;
     bool delivered = false;  // the printer has it

@@ -129,8 +129,8 @@ class CupsSpooledDocument final : public ISpooledDocument {
     status.progressMark = std::to_string(jobState) + "/" + std::to_string(queued);
     if (printerAnswer != nullptr) {
       status.problem = ProblemOf(printerAnswer);
-      if (const char* message = ippGetString(ippFindAttribute(printerAnswer, "printer-state-message", IPP_TAG_TEXT),
-                                             0, nullptr)) {
+      if (const char* message =
+              ippGetString(ippFindAttribute(printerAnswer, "printer-state-message", IPP_TAG_TEXT), 0, nullptr)) {
         status.detail = Utf8ToSystem(message);
       }
       if (status.problem == DocumentStatus::Problem::None &&
@@ -146,8 +146,8 @@ class CupsSpooledDocument final : public ISpooledDocument {
       case IPP_JSTATE_CANCELED:
       case IPP_JSTATE_ABORTED:
         status.state = DocumentStatus::State::Stopped;
-        status.problem = jobState == IPP_JSTATE_CANCELED ? DocumentStatus::Problem::Cancelled
-                                                         : DocumentStatus::Problem::Error;
+        status.problem =
+            jobState == IPP_JSTATE_CANCELED ? DocumentStatus::Problem::Cancelled : DocumentStatus::Problem::Error;
         break;
       case IPP_JSTATE_HELD:
         status.state = DocumentStatus::State::Stopped;

@@ -1,6 +1,6 @@
-#include "FreeMemory.h"
-
 #include <cstdlib>  // defines __GLIBC__ where the C library is glibc
+
+#include "FreeMemory.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>

@@ -74,8 +74,7 @@ pid_t HolderServingOurSettings(const fs::path& path) {
   pid_t holder = 0;
   struct stat file {};
   // A lock we can take is held by nobody: its copy has ended.
-  if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 &&
-      errno == EWOULDBLOCK) {
+  if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     char buffer[4096];
     const ssize_t size = ::pread(fd, buffer, sizeof buffer, 0);
     const std::string record(buffer, size > 0 ? static_cast<std::size_t>(size) : 0);

@@ -141,8 +141,8 @@ bool WriteRightsCache::Writable(const std::string& folder, const std::string& fi
     }
   }
   const auto checkedAt = Clock::now();
-  const bool writable = ::access(folder.c_str(), W_OK | X_OK) == 0 &&
-                        (!fileNow.exists || ::access(file.c_str(), W_OK) == 0);
+  const bool writable =
+      ::access(folder.c_str(), W_OK | X_OK) == 0 && (!fileNow.exists || ::access(file.c_str(), W_OK) == 0);
   std::lock_guard lock(mutex_);
   folderPath_ = folder;
   filePath_ = file;

@@ -53,7 +53,8 @@ bool WriteAutostartEntry(std::string_view entryName, std::string_view exePath) {
   std::filesystem::create_directories(folder, ec);
   if (ec) return false;
   const std::string entry = "[Desktop Entry]\nType=Application\nName=" + SystemToUtf8(entryName) +
-                            "\nExec=" + ExecValue(exePath) + " " + kServerOption + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
+                            "\nExec=" + ExecValue(exePath) + " " + kServerOption +
+                            "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
   return WriteFileAtomically((folder / kEntryFileName).string(), entry, 0644);
 }
 

@@ -16,9 +16,7 @@ namespace pavix::platform {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& step) {
-  throw Exception(step + ": " + Win32ErrorText(::GetLastError()));
-}
+[[noreturn]] void Fail(const std::string& step) { throw Exception(step + ": " + Win32ErrorText(::GetLastError())); }
 
 UniqueFont MakeFont(const FontSpec& font) {
   LOGFONTA log{};

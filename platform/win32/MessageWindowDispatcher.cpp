@@ -74,16 +74,18 @@ void RegisterWindowClassOnce() {
     windowClass.lpszClassName = kWindowClass;
     return RegisterClassW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
   }();
-  if (!registered) throw Exception("The UI queue's window class could not be registered: " + Win32ErrorText(GetLastError()));
+  if (!registered)
+    throw Exception("The UI queue's window class could not be registered: " + Win32ErrorText(GetLastError()));
 }
 
 }  // namespace
 
 MessageWindowDispatcher::MessageWindowDispatcher() : state_(std::make_unique<State>()) {
   RegisterWindowClassOnce();
-  state_->window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                   GetModuleHandleW(nullptr), nullptr);
-  if (state_->window == nullptr) throw Exception("The UI queue's window could not be made: " + Win32ErrorText(GetLastError()));
+  state_->window =
+      CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (state_->window == nullptr)
+    throw Exception("The UI queue's window could not be made: " + Win32ErrorText(GetLastError()));
   SetWindowLongPtrW(state_->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state_.get()));
 }
 

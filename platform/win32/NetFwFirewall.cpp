@@ -94,8 +94,8 @@ class NetFwFirewall final : public IFirewall {
     ComPtr<INetFwRules> rules;
     if (!Rules(rules, errorText)) return false;
     ComPtr<INetFwRule> rule;
-    HRESULT result = ::CoCreateInstance(__uuidof(NetFwRule), nullptr, CLSCTX_INPROC_SERVER, __uuidof(INetFwRule),
-                                        rule.PutVoid());
+    HRESULT result =
+        ::CoCreateInstance(__uuidof(NetFwRule), nullptr, CLSCTX_INPROC_SERVER, __uuidof(INetFwRule), rule.PutVoid());
     if (FAILED(result)) {
       errorText = ComErrorText("firewall rule", result);
       return false;

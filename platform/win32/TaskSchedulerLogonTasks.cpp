@@ -21,8 +21,8 @@ VARIANT EmptyVariant() {
 
 bool Connect(ComPtr<ITaskFolder>& root, std::string& errorText) {
   ComPtr<ITaskService> service;
-  HRESULT result = ::CoCreateInstance(__uuidof(TaskScheduler), nullptr, CLSCTX_INPROC_SERVER,
-                                      __uuidof(ITaskService), service.PutVoid());
+  HRESULT result = ::CoCreateInstance(__uuidof(TaskScheduler), nullptr, CLSCTX_INPROC_SERVER, __uuidof(ITaskService),
+                                      service.PutVoid());
   if (FAILED(result)) {
     errorText = ComErrorText("Task Scheduler", result);
     return false;

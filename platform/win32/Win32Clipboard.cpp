@@ -15,9 +15,7 @@ namespace pavix::platform {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& step) {
-  throw Exception(step + ": " + Win32ErrorText(::GetLastError()));
-}
+[[noreturn]] void Fail(const std::string& step) { throw Exception(step + ": " + Win32ErrorText(::GetLastError())); }
 
 struct WindowDestroyer {
   void operator()(HWND window) const { ::DestroyWindow(window); }

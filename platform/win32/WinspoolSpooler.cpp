@@ -4,8 +4,8 @@
 #include <winspool.h>
 
 #include <limits>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Spooler.h"

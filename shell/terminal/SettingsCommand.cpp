@@ -15,8 +15,9 @@ namespace pavix {
 
 namespace {
 
-constexpr std::array<const char*, 6> kStoredNames{settings::kPrinterType, settings::kPrinterModelType, settings::kLocalAddr,
-                                                  settings::kLocalPort,   settings::kPrinterName,      settings::kEsn};
+constexpr std::array<const char*, 6> kStoredNames{settings::kPrinterType, settings::kPrinterModelType,
+                                                  settings::kLocalAddr,   settings::kLocalPort,
+                                                  settings::kPrinterName, settings::kEsn};
 
 // The operator's edits in the dialog, in the order given.
 struct Edit {
@@ -28,7 +29,8 @@ std::optional<Edit> ParseEdit(const std::string& argument, std::ostream& err) {
   const auto equals = argument.find('=');
   if (equals != std::string::npos) {
     Edit edit{argument.substr(0, equals), argument.substr(equals + 1)};
-    for (const char* name : {settings::kPrinterType, settings::kLocalAddr, settings::kLocalPort, settings::kPrinterName}) {
+    for (const char* name :
+         {settings::kPrinterType, settings::kLocalAddr, settings::kLocalPort, settings::kPrinterName}) {
       if (SameTextIgnoringCase(edit.name, name)) {
         edit.name = name;
         return edit;
@@ -117,11 +119,8 @@ int RunSettingsCommand(const std::vector<std::string>& arguments, std::ostream& 
   if (!ShowConfigDialog(shell)) return status;
   // A running server keeps its old settings until told: tell it, or say when they apply.
   switch (platform::RequestReloadOfRunningCopy(kSingleInstanceName)) {
-    case platform::ReloadRequest::NoCopyRunning:
-      break;
-    case platform::ReloadRequest::Sent:
-      out << texts::ToSystemCodePage(texts::kReloadRequested) << std::endl;
-      break;
+    case platform::ReloadRequest::NoCopyRunning: break;
+    case platform::ReloadRequest::Sent: out << texts::ToSystemCodePage(texts::kReloadRequested) << std::endl; break;
     case platform::ReloadRequest::NotSent:
       out << texts::ToSystemCodePage(texts::kAppliesAfterRestart) << std::endl;
       break;

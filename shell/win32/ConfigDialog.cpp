@@ -124,8 +124,7 @@ LRESULT ConfigDialog::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM
         return TRUE;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "Exception.h"
-#include "Win32ErrorText.h"
 #include "WideText.h"
+#include "Win32ErrorText.h"
 
 namespace pavix::desktop {
 
@@ -21,26 +21,16 @@ struct ClassAndStyle {
 
 ClassAndStyle ClassAndStyleOf(ControlKind kind) {
   switch (kind) {
-    case ControlKind::Label:
-      return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
-    case ControlKind::Link:
-      return {L"STATIC", SS_LEFT | SS_NOPREFIX | SS_NOTIFY, 0};
-    case ControlKind::Button:
-      return {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0};
-    case ControlKind::Edit:
-      return {L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
-    case ControlKind::RadioButton:
-      return {L"BUTTON", BS_AUTORADIOBUTTON | WS_TABSTOP, 0};
-    case ControlKind::CheckBox:
-      return {L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0};
-    case ControlKind::DropDownList:
-      return {L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0};
-    case ControlKind::Memo:
-      return {L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL, 0};
-    case ControlKind::Image:
-      return {L"STATIC", SS_OWNERDRAW, 0};
-    case ControlKind::Panel:
-      break;
+    case ControlKind::Label: return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
+    case ControlKind::Link: return {L"STATIC", SS_LEFT | SS_NOPREFIX | SS_NOTIFY, 0};
+    case ControlKind::Button: return {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0};
+    case ControlKind::Edit: return {L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
+    case ControlKind::RadioButton: return {L"BUTTON", BS_AUTORADIOBUTTON | WS_TABSTOP, 0};
+    case ControlKind::CheckBox: return {L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0};
+    case ControlKind::DropDownList: return {L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0};
+    case ControlKind::Memo: return {L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL, 0};
+    case ControlKind::Image: return {L"STATIC", SS_OWNERDRAW, 0};
+    case ControlKind::Panel: break;
   }
   return {nullptr, 0, 0};
 }

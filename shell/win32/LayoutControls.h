@@ -38,9 +38,11 @@ std::array<HWND, N> CreateLayoutControls(HWND parent, const std::array<ControlLa
   for (std::size_t i = 0; i < N; ++i) {
     const auto& entry = layout[i];
     const bool followsRadio = i > 0 && layout[i - 1].kind == ControlKind::RadioButton;
-    const ControlSpec spec{ControlIdOf(i),  entry.kind,    entry.caption, entry.left,
-                           entry.top,       entry.width,   entry.height,  entry.visible,
-                           entry.checked,   entry.kind != ControlKind::RadioButton || !followsRadio};
+    const ControlSpec spec{ControlIdOf(i), entry.kind,
+                           entry.caption,  entry.left,
+                           entry.top,      entry.width,
+                           entry.height,   entry.visible,
+                           entry.checked,  entry.kind != ControlKind::RadioButton || !followsRadio};
     controls[i] = CreateLayoutControl(parent, spec, font);
   }
   return controls;

@@ -112,8 +112,7 @@ LRESULT MainWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
       if (mayClose) shell_.Terminate(0);
       return 0;
     }
-    case WM_QUERYENDSESSION:
-      return TRUE;  // hiding to the tray must not hold up the end of the session
+    case WM_QUERYENDSESSION: return TRUE;  // hiding to the tray must not hold up the end of the session
     case WM_ENDSESSION:
       if (wParam != FALSE) RunUiAction(shell_, [this] { form_.N1Click(); });
       return 0;
@@ -123,9 +122,7 @@ LRESULT MainWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
     case kFormShowMessage:
       if (IsWindowVisible(window)) RunUiAction(shell_, [this] { form_.FormShow(); });
       return 0;
-    case kTrayCallbackMessage:
-      OnTrayMessage(static_cast<UINT>(LOWORD(lParam)));
-      return 0;
+    case kTrayCallbackMessage: OnTrayMessage(static_cast<UINT>(LOWORD(lParam))); return 0;
     case WM_CTLCOLORSTATIC: {
       auto dc = reinterpret_cast<HDC>(wParam);
       auto control = reinterpret_cast<HWND>(lParam);
@@ -138,9 +135,7 @@ LRESULT MainWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
       SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
-    case WM_PAINT:
-      Paint();
-      return 0;
+    case WM_PAINT: Paint(); return 0;
     default:
       if (message == taskbarCreated_ && taskbarCreated_ != 0) {
         tray_->Restore();

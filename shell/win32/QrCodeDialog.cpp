@@ -45,8 +45,8 @@ void QrCodeDialog::DrawPicture(const DRAWITEMSTRUCT& item) const {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   SetStretchBltMode(item.hDC, COLORONCOLOR);
-  StretchDIBits(item.hDC, area.left, area.top, area.right - area.left, area.bottom - area.top, 0, 0,
-                picture_->Width(), picture_->Height(), picture_->Pixels().data(), &info, DIB_RGB_COLORS, SRCCOPY);
+  StretchDIBits(item.hDC, area.left, area.top, area.right - area.left, area.bottom - area.top, 0, 0, picture_->Width(),
+                picture_->Height(), picture_->Pixels().data(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
 LRESULT QrCodeDialog::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -71,8 +71,7 @@ LRESULT QrCodeDialog::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }

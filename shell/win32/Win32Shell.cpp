@@ -22,7 +22,7 @@ HWND Win32Shell::CurrentOwner() const {
 void Win32Shell::ShowBox(const std::string& text, UINT icon) {
   // Its own loop serves the UI queue too: the queue's window belongs to this thread.
   ::MessageBoxW(CurrentOwner(), WideFromSystem(text).c_str(), WideFromUtf8(kMainWindow.caption).c_str(),
-              MB_OK | icon | MB_SETFOREGROUND);
+                MB_OK | icon | MB_SETFOREGROUND);
 }
 
 void Win32Shell::ShowMessage(const std::string& text) { ShowBox(text, 0); }

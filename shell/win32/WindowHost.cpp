@@ -42,8 +42,8 @@ void WindowDeleter::operator()(HWND window) const {
 
 HICON ProgramIcon(int size) {
   // Shared icons: the system keeps them for the life of the process.
-  auto icon = static_cast<HICON>(
-      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, LR_SHARED));
+  auto icon =
+      static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, LR_SHARED));
   return icon != nullptr ? icon : LoadIconW(nullptr, IDI_APPLICATION);
 }
 
@@ -77,7 +77,8 @@ void CenterOver(HWND window, HWND over) {
   const int height = own.bottom - own.top;
   const int left = area.left + (area.right - area.left - width) / 2;
   const int top = area.top + (area.bottom - area.top - height) / 2;
-  SetWindowPos(window, nullptr, left < 0 ? 0 : left, top < 0 ? 0 : top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window, nullptr, left < 0 ? 0 : left, top < 0 ? 0 : top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void RunModal(HWND dialog, HWND owner, const std::function<bool()>& done) {

@@ -21,10 +21,14 @@ constexpr int kDecipher = 0;
 constexpr int kEcb = 0;
 
 TEST(DesCrypt, Fips81CbcExampleThenOnePaddingBlock) {
-  const std::string cipher = DesCrypt(FromHex("0123456789abcdef"), "Now is the time for all ", kDesEncrypt, kDesCbc,
-                                      Iv("1234567890abcdef"));
+  const std::string cipher =
+      DesCrypt(FromHex("0123456789abcdef"), "Now is the time for all ", kDesEncrypt, kDesCbc, Iv("1234567890abcdef"));
   // The fourth block is openssl's for the eight padding bytes 0x08.
-  EXPECT_EQ(ToHex(cipher), "e5c7cdde872bf27c" "43e934008c389c0f" "683788499a7c05f6" "62c16a27e4fcf277");
+  EXPECT_EQ(ToHex(cipher),
+            "e5c7cdde872bf27c"
+            "43e934008c389c0f"
+            "683788499a7c05f6"
+            "62c16a27e4fcf277");
 }
 
 TEST(DesCrypt, EcbVectorAndRoundKeysOfTheStandardsWorkedKey) {

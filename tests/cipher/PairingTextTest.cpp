@@ -35,13 +35,8 @@ TEST(EncodeBase64Lines, BreaksAfterEverySeventySixCharacters) {
     std::vector<std::size_t> lineLengths;  // the last entry is what follows the last CR LF
   };
   const Case cases[] = {
-      {0, {0}},
-      {1, {4}},
-      {56, {76, 0}},  // the padded last group completes the line
-      {57, {76, 0}},
-      {58, {76, 4}},
-      {114, {76, 76, 0}},
-      {120, {76, 76, 8}},
+      {0, {0}},      {1, {4}},      {56, {76, 0}},  // the padded last group completes the line
+      {57, {76, 0}}, {58, {76, 4}}, {114, {76, 76, 0}}, {120, {76, 76, 8}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -56,9 +51,8 @@ TEST(EncryptPairingText, SettingsPayloadGivesTheTextTheAppReads) {
   // A pairing payload of 121 bytes: 128 cipher bytes, 176 characters. The
   // expected text is openssl's DES-CBC under the pairing key and vector,
   // Base64 with CR LF line breaks.
-  const std::string payload =
-      R"({"QRType":"PCPrinter","Type":2,"Model":1,"Addr":"192.168.1.20","Port":8212,)"
-      R"("PESN":"0F8A2C44-7B1D-4E9A-9C3B-5D6E7F8091A2"})";
+  const std::string payload = R"({"QRType":"PCPrinter","Type":2,"Model":1,"Addr":"192.168.1.20","Port":8212,)"
+                              R"("PESN":"0F8A2C44-7B1D-4E9A-9C3B-5D6E7F8091A2"})";
   ASSERT_EQ(payload.size(), 121u);
   EXPECT_EQ(EncryptPairingText(payload, PairingKey, PairingIv),
             "5rgI/aSkU+PwTh6cDLnq1lHzWfZpksQh2LxsyOVTDIpqImevyrSmIfXtJqbNmqPI+iZ8QT+o4Wtc\r\n"

@@ -47,7 +47,8 @@ std::string DigitsTimesPowerOfFive(std::uint32_t factor, int power) {
 
 // Both ways of converting must give the expected value.
 void ExpectValue(const std::string& literal, std::optional<long double> expected) {
-  const std::string shown = literal.size() > 60 ? literal.substr(0, 40) + "... (" + std::to_string(literal.size()) + " bytes)" : literal;
+  const std::string shown =
+      literal.size() > 60 ? literal.substr(0, 40) + "... (" + std::to_string(literal.size()) + " bytes)" : literal;
   for (const bool exact : {false, true}) {
     const auto value = exact ? detail::DecimalToLongDoubleExact(literal) : DecimalToLongDouble(literal);
     ASSERT_EQ(value.has_value(), expected.has_value()) << shown << (exact ? " (exact)" : "");
@@ -86,7 +87,8 @@ TEST(DecimalToFloatTest, GivesTheNearestExtendedFloat) {
 }
 
 TEST(DecimalToFloatTest, FailsBeyondTheRange) {
-  for (const char* literal : {"1.19e4932", "-1.19e4932", "1e4933", "1e99999999999999999999", "1189731495357231765100000e4908"}) {
+  for (const char* literal :
+       {"1.19e4932", "-1.19e4932", "1e4933", "1e99999999999999999999", "1189731495357231765100000e4908"}) {
     ExpectValue(literal, std::nullopt);
   }
 }
@@ -132,7 +134,8 @@ TEST(DecimalToFloatTest, FastAndExactPathsAgree) {
 TEST(DecimalToFloatTest, ReadsBackTheShortestDigitsOfAnyValue) {
   std::mt19937_64 random(11);
   for (int i = 0; i < 3000; ++i) {
-    long double value = std::ldexp(static_cast<long double>(random() >> 1), static_cast<int>(random() % 32700) - 16400 - 63);
+    long double value =
+        std::ldexp(static_cast<long double>(random() >> 1), static_cast<int>(random() % 32700) - 16400 - 63);
     if (random() % 2 == 0) value = std::nextafter(value, Limits::infinity());  // the lowest bit set too
     char buffer[128];
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);

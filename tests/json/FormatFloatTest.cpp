@@ -31,8 +31,8 @@ TEST(FormatFloat15Test, WritesTheGeneralFormat) {
       {1.5e-7L, "1.5E-7"},
       {-1e20L, "-1E20"},
       {1.0L / 3, "0.333333333333333"},
-      {2.0L / 3, "0.666666666666667"},            // rounded, not cut off
-      {999999999999999.5L, "1E15"},               // rounding carries into a new digit
+      {2.0L / 3, "0.666666666666667"},  // rounded, not cut off
+      {999999999999999.5L, "1E15"},     // rounding carries into a new digit
       {123456789012345678.0L, "1.23456789012346E17"},
       {0.1, "0.1"},  // a double's binary error stays below 15 digits
       {-0.25L, "-0.25"},

@@ -57,8 +57,8 @@ TEST_F(JsonListTest, TypedReadsTakeOnlyTheirOwnKind) {
   EXPECT_TRUE(list.BoolAt(2));
 
   const std::function<void()> wrongKind[] = {
-      [&] { list.IntAt(1); },        [&] { list.DoubleAt(2); },     [&] { list.WideStringAt(0); },
-      [&] { list.AnsiStringAt(3); }, [&] { list.BoolAt(0); },       [&] { list.IntAt(5); },
+      [&] { list.IntAt(1); },        [&] { list.DoubleAt(2); }, [&] { list.WideStringAt(0); },
+      [&] { list.AnsiStringAt(3); }, [&] { list.BoolAt(0); },   [&] { list.IntAt(5); },
   };
   for (std::size_t i = 0; i < std::size(wrongKind); ++i) {
     EXPECT_THROW(wrongKind[i](), InvalidCastError) << "read " << i;

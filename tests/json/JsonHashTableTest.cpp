@@ -50,9 +50,8 @@ std::vector<std::u16string> NamesOfOneBucket(std::size_t count) {
     const std::uint32_t hash = TJSONHashTable::HashOfName(name);
     if ((hash & 0xFF) == 0x2A && hashes.insert(hash).second) names.push_back(name);
   }
-  std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
-    return TJSONHashTable::HashOfName(a) < TJSONHashTable::HashOfName(b);
-  });
+  std::sort(names.begin(), names.end(),
+            [](const auto& a, const auto& b) { return TJSONHashTable::HashOfName(a) < TJSONHashTable::HashOfName(b); });
   return names;
 }
 

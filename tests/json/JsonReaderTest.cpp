@@ -27,17 +27,12 @@ void ExpectReads(const ReadCase (&cases)[N]) {
 
 TEST(JsonReaderTest, ReadsTheFirstValueAndIgnoresTheRest) {
   const ReadCase cases[] = {
-      {"", "none"},
-      {" \t\r\n", "none"},
-      {"42 words", "42"},
-      {std::string("\x01\x1f\0 7", 5), "7"},  // every control byte is a blank
-      {"\x80 7", "none"},                      // bytes from 0x80 on are not
-      {"[1] [2]", "[1]"},
-      {"trueish", "true"},
-      {"nulls", "null"},
-      {"false", "false"},
-      {"TRUE", "none"},
-      {"fals", "none"},
+      {"", "none"},       {" \t\r\n", "none"},
+      {"42 words", "42"}, {std::string("\x01\x1f\0 7", 5), "7"},  // every control byte is a blank
+      {"\x80 7", "none"},                                         // bytes from 0x80 on are not
+      {"[1] [2]", "[1]"}, {"trueish", "true"},
+      {"nulls", "null"},  {"false", "false"},
+      {"TRUE", "none"},   {"fals", "none"},
   };
   ExpectReads(cases);
 }
@@ -127,9 +122,10 @@ TEST(JsonReaderTest, ReplacesDateStringsWithTheMachinesDateText) {
   const ReadCase cases[] = {
       {R"("/Date(0)/")", "'" + eightOClock + "'"},
       {R"("\/Date(0)\/")", "'" + eightOClock + "'"},
-      {R"("/Date(x)/")", "'" + eightOClock + "'"},   // no integer: 0
+      {R"("/Date(x)/")", "'" + eightOClock + "'"},  // no integer: 0
       {R"("/Date(0+0800)/")", "'" + eightOClock + "'"},
-      {R"("/Date(1999ab")", "'" + platform::ShortDateLongTimeText({1970, 1, 1, 8, 0, 1}) + "'"},  // last two bytes unread
+      {R"("/Date(1999ab")",
+       "'" + platform::ShortDateLongTimeText({1970, 1, 1, 8, 0, 1}) + "'"},  // last two bytes unread
       {R"("/Date(-1500)/")", "'" + platform::ShortDateLongTimeText({1970, 1, 1, 7, 59, 59}) + "'"},
       {R"("/Date(1700000000000)/")", "'" + platform::ShortDateLongTimeText({2023, 11, 15, 6, 13, 20}) + "'"},
       // Midnight: the date alone. Day zero of the calendar: the time alone.

@@ -54,8 +54,9 @@ class TreeMaker {
   // Code units that every escape rule and UTF-8 length meets, lone surrogates
   // included. Never the start of a date string, which the reader replaces.
   std::u16string Text() {
-    static constexpr char16_t kUnits[] = {u'a', u'Z', u'0', u' ', u'"', u'\\', u'/', 0x00, 0x01, 0x08, 0x09, 0x0A,
-                                          0x0C, 0x0D, 0x1F, 0x7F, 0xE9,  0x7FF, 0x800, 0x6253, 0xD83D, 0xDE00, 0xFFFD, 0xFFFF};
+    static constexpr char16_t kUnits[] = {u'a', u'Z',  u'0',  u' ',   u'"',   u'\\',  u'/',   0x00,
+                                          0x01, 0x08,  0x09,  0x0A,   0x0C,   0x0D,   0x1F,   0x7F,
+                                          0xE9, 0x7FF, 0x800, 0x6253, 0xD83D, 0xDE00, 0xFFFD, 0xFFFF};
     std::u16string text;
     for (unsigned i = Below(12); i > 0; --i) text += kUnits[Below(sizeof kUnits / sizeof kUnits[0])];
     return text;

@@ -18,7 +18,8 @@ inline std::string Shape(const TJSONbase* value) {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, number->Value());
     return std::string(buffer, result.ptr);
   }
-  if (const auto* text = dynamic_cast<const TJSONstring*>(value)) return "'" + platform::Utf16ToUtf8(text->Text()) + "'";
+  if (const auto* text = dynamic_cast<const TJSONstring*>(value))
+    return "'" + platform::Utf16ToUtf8(text->Text()) + "'";
   if (const auto* flag = dynamic_cast<const TJSONboolean*>(value)) return flag->Flag() ? "true" : "false";
   if (dynamic_cast<const TJSONnull*>(value) != nullptr) return "null";
   const auto* object = dynamic_cast<const TJSONobject*>(value);

@@ -42,9 +42,14 @@ TEST(JsonWriterTest, WritesNumbersWithFifteenSignificantDigits) {
     const char* text;
   };
   const Case cases[] = {
-      {8212, "8212"},        {-0.25L, "-0.25"},   {1e15L, "1E15"},
-      {1e-5L, "1E-5"},       {0.0001L, "0.0001"}, {1.5e-7L, "1.5E-7"},
-      {1.0L / 3, "0.333333333333333"},            {123456789012345.0L, "123456789012345"},
+      {8212, "8212"},
+      {-0.25L, "-0.25"},
+      {1e15L, "1E15"},
+      {1e-5L, "1E-5"},
+      {0.0001L, "0.0001"},
+      {1.5e-7L, "1.5E-7"},
+      {1.0L / 3, "0.333333333333333"},
+      {123456789012345.0L, "123456789012345"},
       {0, "0"},
       // JSON has no word for these: they are written as null, never as text
       // that no reader takes.

@@ -133,8 +133,7 @@ TEST(VariantConversionTest, ReportsValuesWithoutTheRequestedForm) {
             "Could not convert variant of type (Null) into type (Double)");
   EXPECT_EQ(FailureOf([] { Variant::Null().ToBoolean(); }),
             "Could not convert variant of type (Null) into type (Boolean)");
-  EXPECT_EQ(FailureOf([] { Variant::Null().ToText(); }),
-            "Could not convert variant of type (Null) into type (String)");
+  EXPECT_EQ(FailureOf([] { Variant::Null().ToText(); }), "Could not convert variant of type (Null) into type (String)");
   EXPECT_EQ(FailureOf([] { Text(u"abc").ToDouble(); }),
             "Could not convert variant of type (String) into type (Double)");
   EXPECT_EQ(FailureOf([] { Text(u"1e400").ToDouble(); }),

@@ -1,7 +1,8 @@
+#include "HttpParams.h"
+
 #include <gtest/gtest.h>
 
 #include "HttpDate.h"
-#include "HttpParams.h"
 
 namespace pavix::net {
 namespace {
@@ -17,7 +18,7 @@ TEST(HttpParams, DecodingTable) {
            Case{"&", "", {"", ""}},
            Case{"x=%u0041%U004a", "", {"x=AJ"}},
            Case{"x=%u00zz1&y=%4", "", {"x=1", "y="}},  // bad escapes drop whole
-           Case{"x=%2B%26%3D", "", {"x=+&="}},          // escaped separators stay text
+           Case{"x=%2B%26%3D", "", {"x=+&="}},         // escaped separators stay text
            Case{"x=%41", "utf-8", {"x=A"}},
        }) {
     EXPECT_EQ(DecodeParams(c.text, c.charset).Lines(), c.lines) << c.text;

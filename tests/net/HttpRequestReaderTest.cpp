@@ -1,8 +1,9 @@
 // The request reader on in-memory connections: the head's fields, the
 // limits on lines and bodies, and what the handler is given.
+#include "HttpRequestReader.h"
+
 #include <gtest/gtest.h>
 
-#include "HttpRequestReader.h"
 #include "MemoryHttpStream.h"
 
 namespace pavix::net {
@@ -40,10 +41,10 @@ TEST(HttpRequestReader, VersionNumbersAndCommandTypes) {
     int major, minor;
     HttpCommandType type;
   };
-  for (const Case& c : {Case{"PUT / HTTP/2.7", 2, 7, HttpCommandType::Put},
-                        Case{"options * X", -1, -1, HttpCommandType::Options},
-                        Case{"BREW / HTTP/x.1", -1, 1, HttpCommandType::Unknown},
-                        Case{"TRACE / HTTP/1", 1, -1, HttpCommandType::Trace}}) {
+  for (const Case& c :
+       {Case{"PUT / HTTP/2.7", 2, 7, HttpCommandType::Put}, Case{"options * X", -1, -1, HttpCommandType::Options},
+        Case{"BREW / HTTP/x.1", -1, 1, HttpCommandType::Unknown},
+        Case{"TRACE / HTTP/1", 1, -1, HttpCommandType::Trace}}) {
     const Read r = ReadFrom(c.line + "\r\nHost: h\r\n\r\n");
     EXPECT_EQ(r.request.VersionMajor, c.major) << c.line;
     EXPECT_EQ(r.request.VersionMinor, c.minor) << c.line;

@@ -19,8 +19,8 @@ std::string EarlyAnswer(const std::string& statusLine) {
 struct ExchangeCase {
   const char* what;
   std::string request;
-  std::string response;                  // Date value as "*"
-  std::optional<SeenRequest> handled;    // none: the handler must not run
+  std::string response;                // Date value as "*"
+  std::optional<SeenRequest> handled;  // none: the handler must not run
 };
 
 class HttpServerExchangeTest : public ::testing::TestWithParam<ExchangeCase> {};
@@ -46,8 +46,7 @@ TEST_P(HttpServerExchangeTest, AnswersExactly) {
 }
 
 SeenRequest Handled(std::string command, std::vector<std::string> params = {""},
-                    std::optional<std::string> body = std::nullopt, std::string formParams = "",
-                    std::string mn = "") {
+                    std::optional<std::string> body = std::nullopt, std::string formParams = "", std::string mn = "") {
   SeenRequest seen;
   seen.command = std::move(command);
   seen.params = std::move(params);
@@ -60,8 +59,8 @@ SeenRequest Handled(std::string command, std::vector<std::string> params = {""},
 INSTANTIATE_TEST_SUITE_P(
     Requests, HttpServerExchangeTest,
     ::testing::Values(
-        ExchangeCase{"body without a length, in the packet of the head",
-                     "POST / HTTP/1.1\r\nHost: h\r\n\r\n[[27,64]]", EarlyAnswer("411 Length Required"), std::nullopt},
+        ExchangeCase{"body without a length, in the packet of the head", "POST / HTTP/1.1\r\nHost: h\r\n\r\n[[27,64]]",
+                     EarlyAnswer("411 Length Required"), std::nullopt},
         ExchangeCase{"expectation other than 100-continue",
                      "POST / HTTP/1.1\r\nHost: h\r\nExpect: fast\r\nContent-Length: 4\r\n\r\n",
                      EarlyAnswer("417 Expectation Failed"), std::nullopt},
@@ -74,16 +73,14 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"Content-Length beyond the body limit",
                      "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 4294967296\r\n\r\n",
                      EarlyAnswer("413 Request Entity Too Long"), std::nullopt},
-        ExchangeCase{"other transfer coding",
-                     "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: gzip\r\n\r\n",
+        ExchangeCase{"other transfer coding", "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: gzip\r\n\r\n",
                      EarlyAnswer("400 Bad Request"), std::nullopt},
         ExchangeCase{"form body becomes parameters, not a body",
                      "POST /?q=1 HTTP/1.1\r\nHost: h\r\nContent-Type: application/x-www-form-urlencoded\r\n"
                      "Content-Length: 7\r\n\r\nmn=2&x=",
                      kEmpty200, Handled("POST", {"mn=2", "x=", "q=1"}, std::nullopt, "mn=2&x=", "2")},
-        ExchangeCase{"query pieces, empty ones and bad escapes",
-                     "GET /?a=1&&b=%41+%zz HTTP/1.1\r\nHost: h\r\n\r\n", kEmpty200,
-                     Handled("GET", {"a=1", "", "b=A "})},
+        ExchangeCase{"query pieces, empty ones and bad escapes", "GET /?a=1&&b=%41+%zz HTTP/1.1\r\nHost: h\r\n\r\n",
+                     kEmpty200, Handled("GET", {"a=1", "", "b=A "})},
         ExchangeCase{"parameters looked up without regard to case",
                      "GET /anything?mn=2&model=1 HTTP/1.1\r\nHost: h\r\n\r\n", kEmpty200,
                      Handled("GET", {"mn=2", "model=1"}, std::nullopt, "", "2")},
@@ -93,10 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "POST / HTTP/1.1\r\nHost: h\r\nX-HTTP-Method-Override: delete\r\nContent-Length: 0\r\n\r\n",
                      kEmpty200, std::nullopt},
         ExchangeCase{"HTTP/1.0 needs no Host", "GET / HTTP/1.0\r\n\r\n", kEmpty200, Handled("GET")},
-        ExchangeCase{"HTTP/1.1 without Host", "GET / HTTP/1.1\r\n\r\n", EarlyAnswer("400 Bad Request"),
+        ExchangeCase{"HTTP/1.1 without Host", "GET / HTTP/1.1\r\n\r\n", EarlyAnswer("400 Bad Request"), std::nullopt},
+        ExchangeCase{"HTTP/1.1 with an empty Host", "GET / HTTP/1.1\r\nHost:\r\n\r\n", EarlyAnswer("400 Bad Request"),
                      std::nullopt},
-        ExchangeCase{"HTTP/1.1 with an empty Host", "GET / HTTP/1.1\r\nHost:\r\n\r\n",
-                     EarlyAnswer("400 Bad Request"), std::nullopt},
         ExchangeCase{"Content-Length 0 gives an empty body, not none",
                      "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\n\r\n", kEmpty200, Handled("POST", {""}, "")},
         ExchangeCase{"two requests on one connection: one answer",

@@ -277,8 +277,9 @@ TEST(HttpServerLifecycle, BodiesBeyondTheBudgetWaitForRoomThenAreRefused) {
   EXPECT_GE(Clock::now() - started, milliseconds(250));
   const std::string chunked = Exchange(server.Port(),
                                        "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n"
-                                       "10\r\n" + std::string(16, 'c') + "\r\n10\r\n" + std::string(16, 'c') +
-                                       "\r\n0\r\n\r\n");  // its second chunk finds no room
+                                       "10\r\n" +
+                                           std::string(16, 'c') + "\r\n10\r\n" + std::string(16, 'c') +
+                                           "\r\n0\r\n\r\n");  // its second chunk finds no room
   EXPECT_EQ(chunked.substr(0, chunked.find("\r\n")), "HTTP/1.1 503 Service Unavailable");
   EXPECT_TRUE(Answered200(Exchange(server.Port(), post(std::string(20, 'y')))));  // fits beside it
   net::Socket waiting = ConnectTo(server.Port());

@@ -34,7 +34,8 @@ std::string ReadToEnd(net::Socket& socket) {
   char buffer[4096];
   const auto deadline = std::chrono::steady_clock::now() + kClientPatience;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || socket.WaitReadable(left, nullptr) != net::WaitResult::Ready) return received + "<no end>";
     std::optional<std::size_t> got;
     try {
@@ -61,7 +62,9 @@ std::string Exchange(std::uint16_t port, const std::string& request) {
 
 std::string WithoutDate(const std::string& response) {
   static const std::regex date("\r\nDate: ([^\r]*)\r\n");
-  static const std::regex rfc1123("(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} \\d\\d:\\d\\d:\\d\\d GMT");
+  static const std::regex rfc1123(
+      "(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} "
+      "\\d\\d:\\d\\d:\\d\\d GMT");
   std::smatch match;
   if (!std::regex_search(response, match, date)) return response;
   EXPECT_TRUE(std::regex_match(match[1].str(), rfc1123)) << match[1].str();

@@ -9,8 +9,8 @@ RecordingServer::RecordingServer(std::function<void(net::HTTPRequestInfo&, net::
                                         net::HTTPResponseInfo& response) {
     {
       std::lock_guard lock(mutex_);
-      seen_.push_back({request.Command, request.Document, request.Version, request.Params.Lines(),
-                       request.PostStream, request.FormParams, request.Params.Value("MN")});
+      seen_.push_back({request.Command, request.Document, request.Version, request.Params.Lines(), request.PostStream,
+                       request.FormParams, request.Params.Value("MN")});
     }
     if (respond_) respond_(request, response);
   };

@@ -1,6 +1,8 @@
 // The WebSocket client against a scripted server on loopback: the opening
 // request and the answer checks, frames both ways, closing, heartbeat and
 // the order of events on the UI thread.
+#include "WebSocketClient.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -9,7 +11,6 @@
 
 #include "Base64.h"
 #include "EventLoopDispatcher.h"
-#include "WebSocketClient.h"
 #include "WebSocketScriptedServer.h"
 #include "WebSocketTestUi.h"
 
@@ -89,13 +90,16 @@ TEST_F(WebSocketClientTest, OpeningRequestIsTheFixedLinesInOrderWithAVerifiableK
   ASSERT_TRUE(peer);
   const std::string request = peer->ReadRequest();
   const std::string port = std::to_string(server.Port());
-  const std::regex expected("GET /web/socket\\?guid=X HTTP/1\\.1\r\n"
-                            "Host: 127\\.0\\.0\\.1:" + port + "\r\n"
-                            "Upgrade: websocket\r\n"
-                            "Connection: Upgrade\r\n"
-                            "Sec-WebSocket-Key: ([A-Za-z0-9+/]{22}==)\r\n"
-                            "Origin: 127\\.0\\.0\\.1\r\n"
-                            "Sec-WebSocket-Version: 13\r\n\r\n");
+  const std::regex expected(
+      "GET /web/socket\\?guid=X HTTP/1\\.1\r\n"
+      "Host: 127\\.0\\.0\\.1:" +
+      port +
+      "\r\n"
+      "Upgrade: websocket\r\n"
+      "Connection: Upgrade\r\n"
+      "Sec-WebSocket-Key: ([A-Za-z0-9+/]{22}==)\r\n"
+      "Origin: 127\\.0\\.0\\.1\r\n"
+      "Sec-WebSocket-Version: 13\r\n\r\n");
   std::smatch match;
   ASSERT_TRUE(std::regex_match(request, match, expected)) << request;
   ASSERT_EQ(DecodeBase64(match[1].str()).value_or("").size(), 16u);
@@ -152,12 +156,14 @@ struct AnswerCase {
 
 TEST_F(WebSocketClientTest, TheAnswerIsCheckedBeforeAnyFrame) {
   const std::vector<AnswerCase> cases = {
-      {"404", [](const std::string&) { return std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"); },
+      {"404",
+       [](const std::string&) { return std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"); },
        {"error Error Decoding Header: Switching Protocols", "disconnect 0"}},
       {"wrong accept key",
        [](const std::string&) {
-         return std::string("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                            "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n");
+         return std::string(
+             "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+             "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n");
        },
        {"error Handshake Error: Invalid Accept Key", "disconnect 0"}},
       {"lower-case accept header name",
@@ -198,14 +204,20 @@ struct ProtocolCase {
 
 TEST_F(WebSocketClientTest, BrokenFramesAndCloseFramesEndTheConnectionWithTheRightCode) {
   const std::vector<ProtocolCase> cases = {
-      {"reserved bits", ServerFrame(0x1, "x", true, 0x40), 1002,
+      {"reserved bits",
+       ServerFrame(0x1, "x", true, 0x40),
+       1002,
        {"disconnect 0", "error Invalid value of RSV while no Extension Negotiated"}},
-      {"fragmented ping", ServerFrame(0x9, "x", false), 1002,
+      {"fragmented ping",
+       ServerFrame(0x9, "x", false),
+       1002,
        {"disconnect 0", "error Control Message must not be fragmented"}},
       {"close 1001 with a reason", CloseFrame(1001, "going away"), 1000, {"disconnect 1001"}},
       {"empty close", ServerFrame(0x8, ""), 1000, {"disconnect 0"}},
       {"close 1005", CloseFrame(1005), 1002, {"disconnect 1005", "error Invalid close code"}},
-      {"close with 1 byte", ServerFrame(0x8, "x"), 1002,
+      {"close with 1 byte",
+       ServerFrame(0x8, "x"),
+       1002,
        {"disconnect 0", "error Invalid Payload length for close code"}},
       {"unmatched pong before any ping", ServerFrame(0xA, "pong") + CloseFrame(1000), 1000, {"disconnect 1000"}},
   };
@@ -328,7 +340,8 @@ TEST_F(WebSocketClientTest, EachEventIsDeliveredOnceAlsoWhenAHandlerClosesTheCon
   ASSERT_TRUE(WaitForDisconnect());
   // "two" was queued before the disconnection, so it comes before it, inside
   // the handler of "one" that closed the connection.
-  EXPECT_EQ(events, (std::vector<std::string>{"message one", "message two", "end of two", "disconnect 0", "end of one"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"message one", "message two", "end of two", "disconnect 0", "end of one"}));
   ui.ProcessPending();
   EXPECT_EQ(events.size(), 5u);
 }

@@ -1,12 +1,13 @@
 // Framing and the opening handshake, without sockets: the frames the client
 // writes, the receive state machine's checks and reassembly, and the checks
 // of the server's answer.
+#include "WebSocketFrames.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "WebSocketFrames.h"
 #include "WebSocketHandshake.h"
 #include "WebSocketScriptedServer.h"
 
@@ -16,7 +17,8 @@ namespace {
 using test::ServerFrame;
 using Kind = WebSocketReceived::Kind;
 
-std::vector<WebSocketReceived> Read(const std::string& bytes, std::size_t maxMessage = kMaxMessageSize, bool byteByByte = false) {
+std::vector<WebSocketReceived> Read(const std::string& bytes, std::size_t maxMessage = kMaxMessageSize,
+                                    bool byteByByte = false) {
   WebSocketFrameReader reader(maxMessage);
   std::vector<WebSocketReceived> out;
   if (byteByByte) {
@@ -47,7 +49,8 @@ TEST(WebSocketFramesTest, ClientFramesUseTheShortestLengthFormAndMaskEveryByte) 
     EXPECT_EQ(frame.substr(1, c.lengthBytes.size()), c.lengthBytes);
     EXPECT_EQ(frame.substr(1 + c.lengthBytes.size(), 4), key);
     const std::string masked = frame.substr(5 + c.lengthBytes.size());
-    for (std::size_t i = 0; i < masked.size(); ++i) ASSERT_EQ(static_cast<char>(masked[i] ^ key[i % 4]), payload[i]) << i;
+    for (std::size_t i = 0; i < masked.size(); ++i)
+      ASSERT_EQ(static_cast<char>(masked[i] ^ key[i % 4]), payload[i]) << i;
   }
 }
 

@@ -68,7 +68,8 @@ std::optional<std::string> PythonWebSocketServer::Next(const std::string& prefix
   if (!peer_) return std::nullopt;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
     auto line = peer_->ReadLine(left);
     if (!line) return std::nullopt;
@@ -93,7 +94,8 @@ std::string PythonWebSocketServer::Hex(const std::string& bytes) {
 
 std::string PythonWebSocketServer::Unhex(const std::string& hex) {
   std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return bytes;
 }
 

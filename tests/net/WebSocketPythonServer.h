@@ -37,7 +37,8 @@ class PythonWebSocketServer {
   void Command(const std::string& line);
   // The oldest report starting with `prefix` not handed out yet, or none
   // after `limit`.
-  std::optional<std::string> Next(const std::string& prefix, std::chrono::milliseconds limit = std::chrono::seconds(10));
+  std::optional<std::string> Next(const std::string& prefix,
+                                  std::chrono::milliseconds limit = std::chrono::seconds(10));
 
   static std::string Hex(const std::string& bytes);
   static std::string Unhex(const std::string& hex);
@@ -56,10 +57,10 @@ class PythonWebSocketServer {
 
 // Skips the test when the server could not be had, or fails it where the
 // server is required.
-#define PAVIX_NEED_PYTHON_SERVER(server)                                                    \
-  do {                                                                                      \
-    if ((server).Port() == 0) {                                                             \
-      if (::pavix::test::PythonWebSocketServer::Required()) FAIL() << (server).Problem();   \
-      GTEST_SKIP() << (server).Problem();                                                   \
-    }                                                                                       \
+#define PAVIX_NEED_PYTHON_SERVER(server)                                                  \
+  do {                                                                                    \
+    if ((server).Port() == 0) {                                                           \
+      if (::pavix::test::PythonWebSocketServer::Required()) FAIL() << (server).Problem(); \
+      GTEST_SKIP() << (server).Problem();                                                 \
+    }                                                                                     \
   } while (false)

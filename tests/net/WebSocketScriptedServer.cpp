@@ -148,7 +148,8 @@ std::optional<ClientFrame> ScriptedPeer::ReadFrame(std::chrono::milliseconds lim
   if (!Fill(header + length, limit)) return std::nullopt;
   frame.payload = buffer_.substr(header, length);
   if (masked) {
-    for (std::size_t i = 0; i < frame.payload.size(); ++i) frame.payload[i] = static_cast<char>(frame.payload[i] ^ frame.maskKey[i % 4]);
+    for (std::size_t i = 0; i < frame.payload.size(); ++i)
+      frame.payload[i] = static_cast<char>(frame.payload[i] ^ frame.maskKey[i % 4]);
   }
   frame.raw = buffer_.substr(0, header + length);
   buffer_.erase(0, header + length);

@@ -36,7 +36,8 @@ class ScriptedPeer {
   // Reads the request and answers it as a correct server would.
   void AcceptHandshake();
   // The 101 answer to `request` with `acceptHeaderName` and the right value.
-  static std::string AnswerFor(const std::string& request, const std::string& acceptHeaderName = "Sec-WebSocket-Accept");
+  static std::string AnswerFor(const std::string& request,
+                               const std::string& acceptHeaderName = "Sec-WebSocket-Accept");
 
   void Send(const std::string& bytes);
   // The next line without its end, or none when the connection ended or

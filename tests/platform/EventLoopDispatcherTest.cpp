@@ -1,3 +1,5 @@
+#include "EventLoopDispatcher.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,8 +8,6 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
-#include "EventLoopDispatcher.h"
 
 namespace pavix::platform {
 namespace {
@@ -95,9 +95,7 @@ TEST(EventLoopDispatcher, ServingWhileBlockedLetsTheAwaitedThreadUseTheUiThread)
   // the UI thread.
   EventLoopDispatcher ui;
   std::vector<std::string> lines;
-  RunServingUi(ui, [&] {
-    std::thread([&] { ui.RunAndWait([&] { lines.push_back("from the worker"); }); }).join();
-  });
+  RunServingUi(ui, [&] { std::thread([&] { ui.RunAndWait([&] { lines.push_back("from the worker"); }); }).join(); });
   EXPECT_EQ(lines, (std::vector<std::string>{"from the worker"}));
   EXPECT_THROW(RunServingUi(ui, [] { throw std::runtime_error("stop failed"); }), std::runtime_error);
 }

@@ -35,11 +35,9 @@ TEST(MemoryBitmap, FillIsClippedToTheBitmap) {
   constexpr std::uint32_t W = PixelOf(kWhite);
   constexpr std::uint32_t R = PixelOf(kRed);
   const Case cases[] = {
-      {{1, 0, 2, 1}, {W, R, W, W, W, W}},
-      {{-5, -5, 1, 10}, {R, W, W, R, W, W}},
-      {{2, 1, 100, 100}, {W, W, W, W, W, R}},
-      {{2, 0, 1, 2}, {W, W, W, W, W, W}},     // right of left: nothing
-      {{10, 10, 20, 20}, {W, W, W, W, W, W}},  // wholly outside
+      {{1, 0, 2, 1}, {W, R, W, W, W, W}},     {{-5, -5, 1, 10}, {R, W, W, R, W, W}},
+      {{2, 1, 100, 100}, {W, W, W, W, W, R}}, {{2, 0, 1, 2}, {W, W, W, W, W, W}},  // right of left: nothing
+      {{10, 10, 20, 20}, {W, W, W, W, W, W}},                                      // wholly outside
   };
   for (const Case& c : cases) {
     MemoryBitmap bitmap(3, 2, {});
@@ -107,11 +105,8 @@ TEST(BitmapTransform, TurnsClockwiseAndMirrors) {
     std::vector<std::uint32_t> pixels;
   };
   const Case cases[] = {
-      {90, 2, {4, 1, 5, 2, 6, 3}},
-      {180, 3, {6, 5, 4, 3, 2, 1}},
-      {270, 2, {3, 6, 2, 5, 1, 4}},
-      {45, 3, {1, 2, 3, 4, 5, 6}},
-      {360, 3, {1, 2, 3, 4, 5, 6}},
+      {90, 2, {4, 1, 5, 2, 6, 3}}, {180, 3, {6, 5, 4, 3, 2, 1}}, {270, 2, {3, 6, 2, 5, 1, 4}},
+      {45, 3, {1, 2, 3, 4, 5, 6}}, {360, 3, {1, 2, 3, 4, 5, 6}},
   };
   for (const Case& c : cases) {
     MemoryBitmap bitmap = make();

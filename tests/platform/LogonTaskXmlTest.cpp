@@ -1,8 +1,9 @@
 // The log-on task as Task Scheduler receives it.
+#include "LogonTaskXml.h"
+
 #include <gtest/gtest.h>
 
 #include "CodePage.h"
-#include "LogonTaskXml.h"
 
 namespace pavix::platform {
 namespace {
@@ -14,7 +15,8 @@ TEST(LogonTaskXml, AnyUsersLogonStartsTheProgramWithTheHighestRightsAndNoTimeLim
   const std::string xml = LogonTaskXml({Utf16ToSystem(u"任务"), exe, "--autostart", 30});
   for (const char* part : {
            "<LogonTrigger>\n      <Enabled>true</Enabled>\n      <Delay>PT30S</Delay>\n    </LogonTrigger>",
-           "<GroupId>S-1-5-32-545</GroupId>", "<RunLevel>HighestAvailable</RunLevel>",
+           "<GroupId>S-1-5-32-545</GroupId>",
+           "<RunLevel>HighestAvailable</RunLevel>",
            // A relay runs for months; the default limit would end it after three days.
            "<ExecutionTimeLimit>PT0S</ExecutionTimeLimit>",
            "<DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>",

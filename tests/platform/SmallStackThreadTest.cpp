@@ -21,7 +21,9 @@ void SlowlySet(std::atomic<bool>& done) {
 TEST(SmallStackThread, EveryWayOfLettingGoJoinsTheThreadItHeld) {
   {
     std::atomic<bool> done{false};
-    { SmallStackThread thread([&] { SlowlySet(done); }); }
+    {
+      SmallStackThread thread([&] { SlowlySet(done); });
+    }
     EXPECT_TRUE(done) << "destruction";
   }
   {

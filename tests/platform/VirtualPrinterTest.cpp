@@ -128,7 +128,7 @@ TEST(VirtualPrinter, ConcurrentDocumentsGetTheirOwnNumbers) {
 
 TEST(VirtualPrinter, OpeningAFolderRemovesTheTemporaryFilesAKilledProcessLeft) {
   test::TempDir dir;
-  test::WriteFileText(dir / ".pavix-1-1.tmp", "");        // left by a killed process
+  test::WriteFileText(dir / ".pavix-1-1.tmp", "");         // left by a killed process
   test::WriteFileText(dir / ".pavix-2-1.tmp", "writing");  // another process's, being written
   test::WriteFileText(dir / "notes.tmp", "");              // not a document's
   const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);

@@ -1,3 +1,5 @@
+#include "PngWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "Checksums.h"
-#include "PngWriter.h"
 
 namespace pavix {
 namespace {

@@ -1,8 +1,9 @@
+#include "QRBitStream.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "QRBitStream.h"
 #include "QRVersionTable.h"
 
 namespace pavix::qr {
@@ -42,16 +43,16 @@ TEST(EncodePiece, StandardExamples) {
 TEST(EncodePiece, WithoutUsejisEverythingIsBytes) {
   const Encoded bytes = Encode("01\r\n", {.version = 1, .eclevel = 0});
   // 0100, count 4, '0' '1' CR LF, terminator; then pad codewords.
-  EXPECT_EQ(bytes.codewords, (Codewords{0x40, 0x43, 0x03, 0x10, 0xD0, 0xA0, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11,
-                                        0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC}));
+  EXPECT_EQ(bytes.codewords, (Codewords{0x40, 0x43, 0x03, 0x10, 0xD0, 0xA0, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC,
+                                        0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC}));
   EXPECT_EQ(bytes.emodeR, kModeByte);
 }
 
 TEST(EncodePiece, EmptyPieceIsTerminatorAndPadding) {
   const Encoded empty = Encode("", {.version = 1, .eclevel = 0});
   EXPECT_TRUE(empty.fits);
-  EXPECT_EQ(empty.codewords, (Codewords{0, 236, 17, 236, 17, 236, 17, 236, 17, 236, 17, 236, 17, 236, 17, 236, 17,
-                                        236, 17}));
+  EXPECT_EQ(empty.codewords,
+            (Codewords{0, 236, 17, 236, 17, 236, 17, 236, 17, 236, 17, 236, 17, 236, 17, 236, 17, 236, 17}));
   EXPECT_EQ(empty.emodeR, kModeNone);
 }
 
@@ -90,12 +91,12 @@ TEST(EncodePiece, FixedModeFailsOnCharactersItCannotCarry) {
     bool fits;
   };
   const Case cases[] = {
-      {kModeNumeric, "0123456789", true}, {kModeNumeric, "123a", false},
+      {kModeNumeric, "0123456789", true},       {kModeNumeric, "123a", false},
       {kModeAlphanumeric, "AZ $%*+-./:", true}, {kModeAlphanumeric, "ab", false},
-      {kModeAlphanumeric, "A\xC1", false},  {kModeByte, std::string("any\0\xFF", 5), true},
-      {kModeKanji, "\x93\x5F\xE4\xAA", true}, {kModeKanji, "\x93\x5F\xE4", false},
-      {kModeKanji, "\xA0\x40", false},      {kModeKanji, "\x88\x7F", false},
-      {kModeKanji, "\xEB\xC0", false},      {kModeNumeric, "", true},
+      {kModeAlphanumeric, "A\xC1", false},      {kModeByte, std::string("any\0\xFF", 5), true},
+      {kModeKanji, "\x93\x5F\xE4\xAA", true},   {kModeKanji, "\x93\x5F\xE4", false},
+      {kModeKanji, "\xA0\x40", false},          {kModeKanji, "\x88\x7F", false},
+      {kModeKanji, "\xEB\xC0", false},          {kModeNumeric, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.emode << " " << testing::PrintToString(c.piece));

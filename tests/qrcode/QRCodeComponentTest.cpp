@@ -13,12 +13,12 @@
 namespace pavix::qr {
 namespace {
 
-using platform::PixelOf;
 using pictures::FirstNonWhite;
+using pictures::Pixels;
 using pictures::Region;
 using pictures::Snapshot;
 using pictures::SymbolPixels;
-using pictures::Pixels;
+using platform::PixelOf;
 
 // A component on the portable back-end that counts its redraws.
 class Component : public ::testing::Test {

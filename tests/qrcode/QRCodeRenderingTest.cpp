@@ -10,11 +10,11 @@
 namespace pavix::qr {
 namespace {
 
-using platform::PixelOf;
+using pictures::Pixels;
 using pictures::Region;
 using pictures::Snapshot;
 using pictures::SymbolPixels;
-using pictures::Pixels;
+using platform::PixelOf;
 
 Pixels Picture(const TQRCode& qr) { return Snapshot(*qr.Picture().Bitmap()); }
 
@@ -118,8 +118,8 @@ TEST(Comments, PlacedInTheCellByLocation) {
     std::int32_t x;
   };
   const Case cases[] = {
-      {"7", TLocation::locLeft, 0},          {"7", TLocation::locCenter, (29 - 6) / 2},
-      {"7", TLocation::locRight, 29 - 6},    {"TOO WIDE !", TLocation::locCenter, 0},
+      {"7", TLocation::locLeft, 0},           {"7", TLocation::locCenter, (29 - 6) / 2},
+      {"7", TLocation::locRight, 29 - 6},     {"TOO WIDE !", TLocation::locCenter, 0},
       {"TOO WIDE !", TLocation::locRight, 0},
   };
   for (const Case& c : cases) {

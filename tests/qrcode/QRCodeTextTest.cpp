@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "QRCodeText.h"
+
+#include <gtest/gtest.h>
 
 namespace pavix::qr {
 namespace {
@@ -12,12 +12,12 @@ TEST(DecodeCode, EscapesBecomeBytes) {
     bool binary;
   };
   const Case cases[] = {
-      {"A~0D0A~B", "A\r\nB", false},        // CR and LF are not binary: text can hold them
+      {"A~0D0A~B", "A\r\nB", false},  // CR and LF are not binary: text can hold them
       {"50~~%", "50~%", false},
       {"~41~", "A", false},
       {"~1F~", "\x1F", true},
-      {"~a1~x~20~", "\xA1x ", true},        // lower-case digits; one binary byte is enough
-      {"~A0~", "\xA0", false},               // 0xA0 is not in the binary set, 0xA1 is
+      {"~a1~x~20~", "\xA1x ", true},  // lower-case digits; one binary byte is enough
+      {"~A0~", "\xA0", false},        // 0xA0 is not in the binary set, 0xA1 is
       {"~0009~", std::string("\0\t", 2), true},
       {"~~~~", "~~", false},
       {"no escapes", "no escapes", false},

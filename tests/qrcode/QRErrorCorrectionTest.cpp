@@ -1,9 +1,10 @@
+#include "QRErrorCorrection.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
 #include <vector>
 
-#include "QRErrorCorrection.h"
 #include "QRSymbolEncoder.h"
 
 namespace pavix::qr {
@@ -22,8 +23,8 @@ TEST(ErrorCorrection, StandardExamples) {
   ASSERT_TRUE(encoder.Encode("HELLO WORLD", {.version = 1, .eclevel = 2, .usejis = true}, {}, emodeR));
   EXPECT_EQ(Of(encoder.EcCodewords()), (Codewords{168, 72, 22, 82, 217, 54, 156, 0, 46, 15, 180, 122, 16}));
   // One block: data then error correction, unchanged by interleaving.
-  EXPECT_EQ(Of(encoder.FinalCodewords()), (Codewords{32, 91, 11, 120, 209, 114, 220, 77, 67, 64, 236, 17, 236,
-                                                     168, 72, 22, 82, 217, 54, 156, 0, 46, 15, 180, 122, 16}));
+  EXPECT_EQ(Of(encoder.FinalCodewords()), (Codewords{32,  91, 11, 120, 209, 114, 220, 77, 67, 64, 236, 17,  236,
+                                                     168, 72, 22, 82,  217, 54,  156, 0,  46, 15, 180, 122, 16}));
 }
 
 TEST(ErrorCorrection, EachBlockIsDividedOnItsOwn) {

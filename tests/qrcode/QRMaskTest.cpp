@@ -1,8 +1,9 @@
+#include "QRMask.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "QRMask.h"
 #include "QRSymbolEncoder.h"
 
 namespace pavix::qr {
@@ -48,16 +49,15 @@ TEST(ApplyMask, ConditionsInvertOnlyFreeCells) {
     bool inverted;
   };
   const Case cases[] = {
-      {0, 0, 0, true},  {0, 1, 2, false}, {1, 2, 5, true},  {1, 3, 0, false}, {2, 5, 3, true},
-      {2, 3, 5, false}, {3, 1, 2, true},  {3, 2, 2, false}, {4, 2, 3, true},  {4, 1, 3, false},
-      {5, 2, 3, true},  {5, 1, 1, false}, {6, 1, 2, true},  {6, 1, 5, false}, {7, 2, 4, true},
-      {7, 2, 2, false},
+      {0, 0, 0, true}, {0, 1, 2, false}, {1, 2, 5, true}, {1, 3, 0, false}, {2, 5, 3, true}, {2, 3, 5, false},
+      {3, 1, 2, true}, {3, 2, 2, false}, {4, 2, 3, true}, {4, 1, 3, false}, {5, 2, 3, true}, {5, 1, 1, false},
+      {6, 1, 2, true}, {6, 1, 5, false}, {7, 2, 4, true}, {7, 2, 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mask " << c.mask << " at " << c.row << "," << c.column);
     TModuleMatrix m = Uniform(false);
-    m.SetFlags(0, 20, TModuleMatrix::kData);                            // data 1: dark unless inverted
-    m.SetFlags(20, 20, TModuleMatrix::kFunction);                       // never touched
+    m.SetFlags(0, 20, TModuleMatrix::kData);       // data 1: dark unless inverted
+    m.SetFlags(20, 20, TModuleMatrix::kFunction);  // never touched
     ApplyMask(m, c.mask);
     EXPECT_EQ(m.IsDark(c.row, c.column), c.inverted);
     EXPECT_FALSE(m.IsDark(20, 20));
@@ -76,8 +76,8 @@ TEST(MaskPenalty, RunsOfFiveOrMore) {
     std::int32_t penalty;
   };
   const Case cases[] = {
-      {"101010101010101010101", 0},  {"111110101010101010101", 3},  {"111111010101010101010", 4},
-      {"000001111101010101010", 6},  {"101011111111111111111", 15}, {"000000000000000000000", 19},
+      {"101010101010101010101", 0}, {"111110101010101010101", 3},  {"111111010101010101010", 4},
+      {"000001111101010101010", 6}, {"101011111111111111111", 15}, {"000000000000000000000", 19},
   };
   for (const bool column : {false, true}) {
     for (const Case& c : cases) {
@@ -128,8 +128,8 @@ TEST(MaskPenalty, BlocksAndBalance) {
     std::int32_t dark;
     std::int32_t penalty;
   };
-  for (const Case c : {Case{0, 100}, Case{197, 10}, Case{199, 10}, Case{221, 0}, Case{242, 0}, Case{243, 10},
-                       Case{441, 100}}) {
+  for (const Case c :
+       {Case{0, 100}, Case{197, 10}, Case{199, 10}, Case{221, 0}, Case{242, 0}, Case{243, 10}, Case{441, 100}}) {
     TModuleMatrix m = Uniform(false);
     for (std::int32_t i = 0; i < c.dark; ++i) m.SetFlags(i / kSide, i % kSide, TModuleMatrix::kDark);
     EXPECT_EQ(PenaltyBalance(m), c.penalty) << c.dark << " dark cells";
@@ -171,7 +171,7 @@ TEST(ChooseMask, FirstOfTheLowestWins) {
 TEST(ChooseMask, AFixedMaskIsUsedAsItIs) {
   TModuleMatrix m = Uniform(false);
   EXPECT_EQ(ChooseMask(m, 5), 5);
-  EXPECT_TRUE(m.IsDark(0, 7));    // (0 * 7) mod 2 + (0 * 7) mod 3 = 0
+  EXPECT_TRUE(m.IsDark(0, 7));  // (0 * 7) mod 2 + (0 * 7) mod 3 = 0
   EXPECT_FALSE(m.IsDark(1, 1));
 }
 

@@ -1,8 +1,9 @@
+#include "QRMatrix.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "QRMatrix.h"
 #include "QRSymbolEncoder.h"
 
 namespace pavix::qr {
@@ -73,9 +74,9 @@ TEST(PlaceData, ZigzagFromTheBottomRightCorner) {
     std::int32_t column;
   };
   const Case cases[] = {
-      {0, 20, 20}, {1, 20, 19}, {2, 19, 20}, {23, 9, 19},  // up the first two columns to the format area
-      {24, 9, 18}, {25, 9, 17}, {26, 10, 18},              // then down the next two
-      {207, 12, 0},                                         // the last cell, above the bottom-left finder
+      {0, 20, 20},  {1, 20, 19}, {2, 19, 20},  {23, 9, 19},  // up the first two columns to the format area
+      {24, 9, 18},  {25, 9, 17}, {26, 10, 18},               // then down the next two
+      {207, 12, 0},                                          // the last cell, above the bottom-left finder
   };
   TModuleMatrix m;
   for (const Case& c : cases) {
@@ -114,9 +115,8 @@ TEST(FormatBits, StandardCodes) {
     std::uint32_t bits;
   };
   const Case cases[] = {
-      {0, 0, 0b111011111000100}, {0, 7, 0b110100101110110}, {1, 0, 0b101010000010010},
-      {1, 5, 0b100000011001110}, {2, 3, 0b011101000000110}, {2, 6, 0b010111011011010},
-      {3, 0, 0b001011010001001}, {3, 7, 0b000100000111011},
+      {0, 0, 0b111011111000100}, {0, 7, 0b110100101110110}, {1, 0, 0b101010000010010}, {1, 5, 0b100000011001110},
+      {2, 3, 0b011101000000110}, {2, 6, 0b010111011011010}, {3, 0, 0b001011010001001}, {3, 7, 0b000100000111011},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatBits(c.eclevel, c.mask), c.bits) << c.eclevel << "/" << c.mask;
 }

@@ -1,10 +1,11 @@
+#include "QRPieces.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "CodePage.h"
 #include "Exception.h"
-#include "QRPieces.h"
 
 namespace pavix::qr {
 namespace {
@@ -37,7 +38,7 @@ TEST(SplitData, EqualPiecesAndTheModeThatSuitsThem) {
       {10, 3, TQRMode::qrSingle, {0, 4, 8, 10}, TQRMode::qrConnect},  // 3 a piece would leave 4 for the last
       {10, 4, TQRMode::qrSingle, {0, 3, 6, 9, 10}, TQRMode::qrConnect},
       {5, 4, TQRMode::qrSingle, {0, 1, 2, 3, 5}, TQRMode::qrConnect},  // 2 a piece would need only 3 pieces
-      {7, 4, TQRMode::qrPlus, {0, 2, 4, 6, 7}, TQRMode::qrPlus},     // a qrPlus request stays qrPlus
+      {7, 4, TQRMode::qrPlus, {0, 2, 4, 6, 7}, TQRMode::qrPlus},       // a qrPlus request stays qrPlus
       {6, 2000, TQRMode::qrSingle, {0, 1, 2, 3, 4, 5, 6}, TQRMode::qrConnect},
   };
   for (const Case& c : cases) {
@@ -71,11 +72,26 @@ TEST(SplitData, BoundariesKeepDoubleByteCharactersWhole) {
     std::vector<std::int32_t> dbcs;
   };
   const Case cases[] = {
-      {"moved back before the character", "A\x88\x9F" "B", 2, {0, 2, 4}, {0, 1, 4}},
+      {"moved back before the character",
+       "A\x88\x9F"
+       "B",
+       2,
+       {0, 2, 4},
+       {0, 1, 4}},
       {"moved forward when back would empty a piece", "\x88\x9F\x88\x9F", 4, {0, 1, 2, 3, 4}, {0, 2, 4}},
       {"a lead-looking trail byte is not a lead", "\x88\x88\x88\x9F", 2, {0, 2, 4}, {0, 2, 4}},
-      {"a second byte outside the kanji trail set is not protected", "A\x81\xFE" "B", 2, {0, 2, 4}, {0, 2, 4}},
-      {"an ASCII letter as the second byte", "\x88" "AB", 3, {0, 1, 2, 3}, {0, 2, 3}},
+      {"a second byte outside the kanji trail set is not protected",
+       "A\x81\xFE"
+       "B",
+       2,
+       {0, 2, 4},
+       {0, 2, 4}},
+      {"an ASCII letter as the second byte",
+       "\x88"
+       "AB",
+       3,
+       {0, 1, 2, 3},
+       {0, 2, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,10 +126,20 @@ TEST(CheckParameters, NamesTheFirstIllegalItem) {
       {"more symbols than bytes", "abc", 4, TQRMode::qrPlus, {0, 1, 2, 3, 3}, 16, "Illegal Count : 4"},
       {"single mode, two symbols", "abc", 2, TQRMode::qrSingle, {0, 1, 3}, 16, "Illegal Count : 2"},
       {"connect mode, one symbol", "abc", 1, TQRMode::qrConnect, {0, 3}, 16, "Illegal Count : 1"},
-      {"connect mode, 17 symbols", std::string(20, 'x'), 17, TQRMode::qrConnect,
-       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20}, 16, "Illegal Count : 17"},
+      {"connect mode, 17 symbols",
+       std::string(20, 'x'),
+       17,
+       TQRMode::qrConnect,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20},
+       16,
+       "Illegal Count : 17"},
       {"first boundary", "abc", 2, TQRMode::qrConnect, {1, 2, 3}, 16, "Illegal Offset[0] : 1"},
-      {"last boundary short of the data", std::string(60, 'x'), 3, TQRMode::qrPlus, {0, 20, 40, 57}, 16,
+      {"last boundary short of the data",
+       std::string(60, 'x'),
+       3,
+       TQRMode::qrPlus,
+       {0, 20, 40, 57},
+       16,
        "Illegal Offset[3] : 57"},
       {"boundaries out of order", "abcdef", 3, TQRMode::qrConnect, {0, 4, 2, 6}, 16, "Illegal Offset[2] : 2"},
       {"empty piece", "abcdef", 3, TQRMode::qrConnect, {0, 3, 3, 6}, 16, "Illegal Offset[2] : 3"},

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "QRSegments.h"
+
+#include <gtest/gtest.h>
 
 namespace pavix::qr {
 namespace {
@@ -11,15 +11,14 @@ TEST(ClassifyChar, ClassesWithUsejis) {
     std::int32_t mode;  // of the first character
   };
   const Case cases[] = {
-      {"0", kModeNumeric},        {"9", kModeNumeric},      {"Z", kModeAlphanumeric},
-      {" ", kModeAlphanumeric},   {":", kModeAlphanumeric}, {"a", kModeByte},
-      {"\r", kModeByte},          {"#", kModeByte},         {"\x80", kModeByte},
-      {"\xA0", kModeByte},        {"\xDF", kModeByte},      {"\x88\x9F", kModeKanji},
-      {"\x88\x40", kModeKanji},   {"\xEB\xBF", kModeKanji},  // the last value that fits 13 bits
-      {"\x88\x7F", kModeByte},    // 0x7F is no trail byte
-      {"\x88", kModeByte},        // a lead byte at the end stands alone
-      {"\xEC\x40", kModeByte},    // beyond the kanji lead ranges
-      {"\xEB\xC0", kModeByte},    // would need a fourteenth bit
+      {"0", kModeNumeric},      {"9", kModeNumeric},      {"Z", kModeAlphanumeric}, {" ", kModeAlphanumeric},
+      {":", kModeAlphanumeric}, {"a", kModeByte},         {"\r", kModeByte},        {"#", kModeByte},
+      {"\x80", kModeByte},      {"\xA0", kModeByte},      {"\xDF", kModeByte},      {"\x88\x9F", kModeKanji},
+      {"\x88\x40", kModeKanji}, {"\xEB\xBF", kModeKanji},  // the last value that fits 13 bits
+      {"\x88\x7F", kModeByte},                             // 0x7F is no trail byte
+      {"\x88", kModeByte},                                 // a lead byte at the end stands alone
+      {"\xEC\x40", kModeByte},                             // beyond the kanji lead ranges
+      {"\xEB\xC0", kModeByte},                             // would need a fourteenth bit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
@@ -51,12 +50,12 @@ TEST(SegmentBits, IndicatorCountAndData) {
     std::int32_t bits;
   };
   const Case cases[] = {
-      {kModeNumeric, 8, 1, 4 + 10 + 27},    {kModeNumeric, 3, 1, 4 + 10 + 10},
-      {kModeNumeric, 4, 10, 4 + 12 + 14},   {kModeNumeric, 0, 27, 4 + 14},
+      {kModeNumeric, 8, 1, 4 + 10 + 27},      {kModeNumeric, 3, 1, 4 + 10 + 10},
+      {kModeNumeric, 4, 10, 4 + 12 + 14},     {kModeNumeric, 0, 27, 4 + 14},
       {kModeAlphanumeric, 11, 1, 4 + 9 + 61}, {kModeAlphanumeric, 2, 26, 4 + 11 + 11},
       {kModeAlphanumeric, 1, 40, 4 + 13 + 6}, {kModeByte, 192, 8, 4 + 8 + 1536},
-      {kModeByte, 1, 9, 4 + 8 + 8},         {kModeByte, 1, 10, 4 + 16 + 8},
-      {kModeKanji, 4, 1, 4 + 8 + 26},       {kModeKanji, 4, 27, 4 + 12 + 26},
+      {kModeByte, 1, 9, 4 + 8 + 8},           {kModeByte, 1, 10, 4 + 16 + 8},
+      {kModeKanji, 4, 1, 4 + 8 + 26},         {kModeKanji, 4, 27, 4 + 12 + 26},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " count " << c.count << " version " << c.version);
@@ -80,7 +79,10 @@ TEST(NextSegment, ChoosesTheShorterStream) {
       {"a wider run is taken in when equal", "123a", true, 4, kModeByte},
       {"a wider run stays apart when shorter", "12345a", true, 5, kModeNumeric},
       {"only the run is taken into the wider mode", "123a45678", true, 4, kModeByte},
-      {"kanji never merges", "\x88\x9F" "A", true, 2, kModeKanji},
+      {"kanji never merges",
+       "\x88\x9F"
+       "A",
+       true, 2, kModeKanji},
       {"nor does what precedes it", "A\x88\x9F", true, 1, kModeAlphanumeric},
       {"a lone lead byte at the end is a byte", "A\x88", true, 2, kModeByte},
       {"CR LF is 8-bit", "a\r\n", true, 3, kModeByte},

@@ -1,9 +1,9 @@
+#include "QRVersionTable.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <vector>
-
-#include "QRVersionTable.h"
 
 namespace pavix::qr {
 namespace {

@@ -1,7 +1,8 @@
+#include "SymbolImage.h"
+
 #include <gtest/gtest.h>
 
 #include "QRSymbolEncoder.h"
-#include "SymbolImage.h"
 
 namespace pavix::qr {
 namespace {

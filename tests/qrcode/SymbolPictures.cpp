@@ -9,7 +9,7 @@
 namespace pavix::qr::pictures {
 
 Pixels SymbolPixels(std::string_view piece, const TEncodeSettings& settings, const TSymbolPosition& position,
-                     std::int32_t pxmag) {
+                    std::int32_t pxmag) {
   TQRSymbolEncoder encoder;
   std::int32_t emodeR = kModeNone;
   if (!encoder.Encode(piece, settings, position, emodeR)) throw std::invalid_argument("piece does not fit");
@@ -44,9 +44,8 @@ std::pair<std::int32_t, std::int32_t> FirstNonWhite(const Pixels& picture) {
 }
 
 std::string PairingText() {
-  const std::string payload =
-      R"({"QRType":"PCPrinter","Type":2,"Model":1,"Addr":"192.168.1.20","Port":8212,)"
-      R"("PESN":"3F2504E0-4F89-11D3-9A0C-0305E82C3301"})";
+  const std::string payload = R"({"QRType":"PCPrinter","Type":2,"Model":1,"Addr":"192.168.1.20","Port":8212,)"
+                              R"("PESN":"3F2504E0-4F89-11D3-9A0C-0305E82C3301"})";
   return EncryptPairingText(payload, PairingKey, PairingIv);
 }
 

@@ -22,7 +22,7 @@ struct Pixels {
 
 // One symbol with its quiet zone, black on white.
 Pixels SymbolPixels(std::string_view piece, const TEncodeSettings& settings, const TSymbolPosition& position,
-                     std::int32_t pxmag);
+                    std::int32_t pxmag);
 
 Pixels Snapshot(const platform::IBitmap& bitmap);
 

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#include "EventLoopDispatcher.h"
 #include "CodePage.h"
+#include "EventLoopDispatcher.h"
 #include "HttpTestClient.h"
 #include "IntegerText.h"
 #include "RecordingSpooler.h"
@@ -28,7 +28,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 const std::string kSuccessReply =
     "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Encoding: utf-8\r\nContent-Type: application/json\r\n"
-    "Content-Length: 41\r\nDate: *\r\n\r\n{\"RetCode\":0,\"RetMessage\":\"\xE6\x89\x93\xE5\x8D\xB0\xE6\x88\x90\xE5\x8A\x9F\"}";
+    "Content-Length: 41\r\nDate: "
+    "*\r\n\r\n{\"RetCode\":0,\"RetMessage\":\"\xE6\x89\x93\xE5\x8D\xB0\xE6\x88\x90\xE5\x8A\x9F\"}";
 const std::string kBareReply = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 0\r\nDate: *\r\n\r\n";
 
 std::string Post(const std::string& target, const std::string& body,
@@ -155,19 +156,19 @@ TEST_F(LocalPrinterTest, FailuresAnswerRetCodeMinusOneWithTheMessage) {
            Case{"/", "not json", "The print job is not JSON text"},
        }) {
     const std::string reply = Exchange(Post(c.target, c.body));
-    EXPECT_EQ(BodyOf(reply), "{\"RetCode\":-1,\"RetMessage\":\"\xE6\x89\x93\xE5\x8D\xB0\xE5\xA4\xB1\xE8\xB4\xA5:" +
-                                 c.message + "\"}")
+    EXPECT_EQ(BodyOf(reply),
+              "{\"RetCode\":-1,\"RetMessage\":\"\xE6\x89\x93\xE5\x8D\xB0\xE5\xA4\xB1\xE8\xB4\xA5:" + c.message + "\"}")
         << c.target << " " << c.body;
     EXPECT_NE(reply.find("\r\nContent-Encoding: utf-8\r\nContent-Type: application/json\r\n"), std::string::npos);
   }
   EXPECT_TRUE(spooler_.Documents().empty());
   // The shop sees every failure in the window too, with its reason.
   std::vector<std::string> expected;
-  for (const char* message : {"'abc' is not a valid integer value", "'x' is not a valid integer value",
-                              "Invalid class typecast", "Invalid class typecast", "Invalid class typecast",
-                              "Could not convert variant of type (Null) into type (Integer)",
-                              "Overflow while converting variant of type (Double) into type (Integer)",
-                              "The print job is not JSON text"}) {
+  for (const char* message :
+       {"'abc' is not a valid integer value", "'x' is not a valid integer value", "Invalid class typecast",
+        "Invalid class typecast", "Invalid class typecast",
+        "Could not convert variant of type (Null) into type (Integer)",
+        "Overflow while converting variant of type (Double) into type (Integer)", "The print job is not JSON text"}) {
     expected.push_back(Line(texts::kLocalJobReceived));
     expected.push_back(Line(texts::kLocalPrintFailedPrefix) + message);
   }
@@ -197,7 +198,9 @@ TEST_F(LocalPrinterTest, APrinterThatFailsGivesRetCodeMinusOneAsValidJson) {
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(TJSON::JsonToText(object->FieldByName("RetCode"), true), "-1");
   const std::u16string message = JsonCast<TJSONstring>(object->FieldByName("RetMessage"))->Text();
-  EXPECT_EQ(platform::Utf16ToUtf8(message).rfind("\xE6\x89\x93\xE5\x8D\xB0\xE5\xA4\xB1\xE8\xB4\xA5:Printer \"Kitchen \\ \"2\"\" could not be opened", 0), 0u)
+  EXPECT_EQ(platform::Utf16ToUtf8(message).rfind(
+                "\xE6\x89\x93\xE5\x8D\xB0\xE5\xA4\xB1\xE8\xB4\xA5:Printer \"Kitchen \\ \"2\"\" could not be opened", 0),
+            0u)
       << platform::Utf16ToUtf8(message);
   EXPECT_TRUE(spooler_.Documents().empty());
 }
@@ -205,10 +208,12 @@ TEST_F(LocalPrinterTest, APrinterThatFailsGivesRetCodeMinusOneAsValidJson) {
 TEST_F(LocalPrinterTest, AJobThePrinterDoesNotTakeIsWithdrawnAndAnsweredAsFailed) {
   spooler_.FollowDocuments();
   spooler_.SetPrinter(RecordingSpooler::Printer::Stopped, platform::DocumentStatus::Problem::Offline);
-  const std::string message = "打印机【Receipt】没有接收此单据（打印机离线：stopped by the test），已撤销，请检查打印机后重新发送";
-  EXPECT_EQ(BodyOf(Exchange(Post("/?mn=2", "[[27,64]]"))), "{\"RetCode\":-1,\"RetMessage\":\"打印失败:" + message + "\"}");
-  EXPECT_EQ(lines_, (std::vector<std::string>{Line(texts::kLocalJobReceived),
-                                              Line(texts::kLocalPrintFailedPrefix) + texts::ToSystemCodePage(message)}));
+  const std::string message =
+      "打印机【Receipt】没有接收此单据（打印机离线：stopped by the test），已撤销，请检查打印机后重新发送";
+  EXPECT_EQ(BodyOf(Exchange(Post("/?mn=2", "[[27,64]]"))),
+            "{\"RetCode\":-1,\"RetMessage\":\"打印失败:" + message + "\"}");
+  EXPECT_EQ(lines_, (std::vector<std::string>{Line(texts::kLocalJobReceived), Line(texts::kLocalPrintFailedPrefix) +
+                                                                                  texts::ToSystemCodePage(message)}));
   const auto documents = spooler_.Documents();
   ASSERT_EQ(documents.size(), 2u);
   EXPECT_TRUE(documents[0].withdrawn && documents[1].withdrawn);

@@ -1,10 +1,11 @@
+#include "PrintDelivery.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
 
 #include "CodePage.h"
 #include "JobBuilder.h"
-#include "PrintDelivery.h"
 #include "RecordingSpooler.h"
 #include "TestSupport.h"
 #include "uCommon.h"
@@ -132,7 +133,8 @@ TEST_F(PrintDeliveryTest, ACopyAlreadyPrintedIsCountedInTheReply) {
     ADD_FAILURE() << "no error";
   } catch (const NotDeliveredError& error) {
     EXPECT_EQ(platform::SystemToUtf8(error.what()),
-              "打印机【Receipt】没有接收此单据（打印机缺纸：stopped by the test），已打印 1 份（共 3 份），其余已撤销，请检查打印机");
+              "打印机【Receipt】没有接收此单据（打印机缺纸：stopped by the test），已打印 1 份（共 3 "
+              "份），其余已撤销，请检查打印机");
   }
   const auto documents = spooler_.Documents();
   EXPECT_FALSE(documents[0].withdrawn);

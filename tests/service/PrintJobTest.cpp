@@ -86,7 +86,8 @@ TEST_F(PrintJobTest, AJobThatDoesNotDecodePrintsNothing) {
       {"a list as a value", List(List(List())), "Could not convert variant of type (Null) into type (Integer)"},
       {"text without a number", List(List(test::Str(u"abc"))),
        "Could not convert variant of type (String) into type (Integer)"},
-      {"beyond 32 bits", Job({{2147483648.0L}}), "Overflow while converting variant of type (Double) into type (Integer)"},
+      {"beyond 32 bits", Job({{2147483648.0L}}),
+       "Overflow while converting variant of type (Double) into type (Integer)"},
       {"a good block, then a bad one", List(List(Num(27)), Num(1)), "Invalid class typecast"},
   };
   for (const Case& c : cases) {

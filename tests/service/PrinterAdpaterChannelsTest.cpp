@@ -94,8 +94,10 @@ TEST_F(PrinterAdpaterChannelsTest, ALocalStartListensAndPrintsWhatIsPosted) {
   ASSERT_NE(local, nullptr);
   const std::uint16_t port = local->ListeningPort();
   const std::string body = "[[27,64]]";
-  const std::string response = Exchange(port, "POST / HTTP/1.1\r\nHost: pc\r\nContent-Type: application/json\r\n"
-                                              "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  const std::string response = Exchange(port,
+                                        "POST / HTTP/1.1\r\nHost: pc\r\nContent-Type: application/json\r\n"
+                                        "Content-Length: " +
+                                            std::to_string(body.size()) + "\r\n\r\n" + body);
   EXPECT_EQ(response.substr(response.find("\r\n\r\n") + 4), LocalPrintSuccessText());
   EXPECT_EQ(Documents(), (std::vector<std::vector<Bytes>>{{{27, 64}}}));
   controller.StopService();

@@ -108,12 +108,11 @@ class PrinterAdpaterTest : public ::testing::Test {
   PrinterAdpaterTest() { controller = NewController(); }
 
   std::unique_ptr<TPrinterAdpater> NewController() {
-    auto made = std::make_unique<TPrinterAdpater>(
-        TPrinterAdpater::ChannelFactory{
-            [this](LogFunction log) { return Make("cloud", std::move(log)); },
-            [this](LogFunction log) { return Make("local", std::move(log)); },
-        },
-        ui, kRetry);
+    auto made = std::make_unique<TPrinterAdpater>(TPrinterAdpater::ChannelFactory{
+                                                      [this](LogFunction log) { return Make("cloud", std::move(log)); },
+                                                      [this](LogFunction log) { return Make("local", std::move(log)); },
+                                                  },
+                                                  ui, kRetry);
     made->LogCallback = [this](const std::string& line) { journal.push_back("log " + line); };
     return made;
   }
@@ -188,12 +187,17 @@ TEST(PrinterAdpaterChecks, AStartWithoutModeOrKnownPrinterLogsWhyAndRetriesOnlyF
     platform::ScopedSpoolerOverride useSpooler{spooler};
     platform::EventLoopDispatcher ui;
     Journal journal;
-    TPrinterAdpater controller(
-        TPrinterAdpater::ChannelFactory{
-            [&](const LogFunction&) -> std::unique_ptr<TPrinterbase> { journal.push_back("cloud made"); return nullptr; },
-            [&](const LogFunction&) -> std::unique_ptr<TPrinterbase> { journal.push_back("local made"); return nullptr; },
-        },
-        ui, kRetry);
+    TPrinterAdpater controller(TPrinterAdpater::ChannelFactory{
+                                   [&](const LogFunction&) -> std::unique_ptr<TPrinterbase> {
+                                     journal.push_back("cloud made");
+                                     return nullptr;
+                                   },
+                                   [&](const LogFunction&) -> std::unique_ptr<TPrinterbase> {
+                                     journal.push_back("local made");
+                                     return nullptr;
+                                   },
+                               },
+                               ui, kRetry);
     controller.LogCallback = [&](const std::string& line) { journal.push_back("log " + line); };
     Configure(c.printerType, c.printerName);
     controller.StartService();
@@ -202,7 +206,8 @@ TEST(PrinterAdpaterChecks, AStartWithoutModeOrKnownPrinterLogsWhyAndRetriesOnlyF
     EXPECT_EQ(controller.CurrentChannel(), nullptr) << label;
     // Retries of the same failure add no line.
     const int listed = spooler.listed;
-    test::ServeUntil(ui, [&] { return spooler.listed >= listed + 3; }, c.state == State::Retrying ? 5s : 100ms);
+    test::ServeUntil(
+        ui, [&] { return spooler.listed >= listed + 3; }, c.state == State::Retrying ? 5s : 100ms);
     EXPECT_EQ(journal, c.lines) << label;
   }
 }
@@ -269,8 +274,8 @@ TEST_F(PrinterAdpaterTest, StartStopStartInOneModeReusesTheChannel) {
   EXPECT_FALSE(first->Running);
   controller->StartService();
   EXPECT_EQ(controller->CurrentChannel(), first);
-  EXPECT_EQ(Take(), (Journal{"local made", "local start running", kStarted,    //
-                             "local stop idle", kStopped,                       //
+  EXPECT_EQ(Take(), (Journal{"local made", "local start running", kStarted,  //
+                             "local stop idle", kStopped,                    //
                              "local stop idle", "local start running", kStarted}));
 }
 
@@ -288,7 +293,7 @@ TEST_F(PrinterAdpaterTest, SwitchingModesLeavesTheOtherChannelIdle) {
   Configure("1", "Receipt");
   controller->StartService();
   EXPECT_EQ(controller->CurrentChannel(), cloud);
-  EXPECT_EQ(Take(), (Journal{"cloud made", "cloud start running", kStarted,                    //
+  EXPECT_EQ(Take(), (Journal{"cloud made", "cloud start running", kStarted,                     //
                              "cloud stop idle", kStopped,                                       //
                              "cloud stop idle", "local made", "local start running", kStarted,  //
                              "local stop idle", "cloud start running", kStarted}));
@@ -346,7 +351,7 @@ TEST_F(PrinterAdpaterTest, AChannelThatCannotBeMadeIsMadeAtTheNextStart) {
   controller->StartService();
   EXPECT_TRUE(controller->CurrentChannel()->Running);
   EXPECT_EQ(Take(), (Journal{"cloud made", "cloud start running", kStarted,  //
-                             "cloud stop idle", "local made",                 //
+                             "cloud stop idle", "local made",                //
                              "cloud stop idle", "local made", "local start running", kStarted}));
 }
 
@@ -364,7 +369,8 @@ TEST_F(PrinterAdpaterTest, EachChannelGetsTheLogCallbackOfItsFirstStart) {
   local->Log("local");
   cloud->Log("cloud");
   EXPECT_EQ(first, (Journal{texts::ToSystemCodePage(texts::kServiceStarted), "local"}));
-  EXPECT_EQ(second, (Journal{texts::ToSystemCodePage(texts::kServiceStarted), texts::ToSystemCodePage(texts::kServiceStarted), "cloud"}));
+  EXPECT_EQ(second, (Journal{texts::ToSystemCodePage(texts::kServiceStarted),
+                             texts::ToSystemCodePage(texts::kServiceStarted), "cloud"}));
 }
 
 TEST_F(PrinterAdpaterTest, WithoutLogCallbackNothingIsDeliveredAndAllStillWorks) {
@@ -414,12 +420,13 @@ TEST_F(PrinterAdpaterTest, ARetryingStartLogsEachNewReasonOnceAndServesAsSoonAsI
   spooler.printers = {"Receipt"};
   ASSERT_TRUE(test::ServeUntil(ui, [&] { return controller->State() == State::Serving; }));
   EXPECT_EQ(Take(), (Journal{"local made", "local start running", "local stop idle", kStartRefused,  //
-                             "local stop idle", "local start running", "local stop idle",             //
+                             "local stop idle", "local start running", "local stop idle",            //
                              "local stop idle", "local start running", kStarted, "serving"}));
   EXPECT_EQ(serving, 1);
   EXPECT_EQ(states, (std::vector<State>{State::Retrying, State::Serving}));
   // Serving, it stays so: no retry is left behind.
-  test::ServeUntil(ui, [] { return false; }, 10 * kRetry);
+  test::ServeUntil(
+      ui, [] { return false; }, 10 * kRetry);
   EXPECT_TRUE(Take().empty());
   // A later failure is told again, from its first line.
   controller->StopService();
@@ -436,7 +443,8 @@ TEST_F(PrinterAdpaterTest, StopStartCancelAndDestructionEachEndTheRetryingAtOnce
   const Case cases[] = {
       {"StopService", [&] { controller->StopService(); }},
       {"CancelRetry", [&] { controller->CancelRetry(); }},
-      {"StartService without a printer name", [&] {
+      {"StartService without a printer name",
+       [&] {
          Configure("2", "");
          controller->StartService();
        }},
@@ -450,7 +458,8 @@ TEST_F(PrinterAdpaterTest, StopStartCancelAndDestructionEachEndTheRetryingAtOnce
     ASSERT_TRUE(test::ServeUntil(ui, [&] { return startsToRefuse <= 997; })) << c.what;
     c.end();
     const int refusedLeft = startsToRefuse;
-    test::ServeUntil(ui, [] { return false; }, 10 * kRetry);
+    test::ServeUntil(
+        ui, [] { return false; }, 10 * kRetry);
     EXPECT_EQ(startsToRefuse, refusedLeft) << c.what << ": a start was tried after the end";
     if (controller) {
       EXPECT_NE(controller->State(), State::Retrying) << c.what;
@@ -477,7 +486,8 @@ TEST_F(PrinterAdpaterTest, AStopWhileAStartLogsIsTheLastWord) {
     EXPECT_TRUE(stopped) << line;
     EXPECT_EQ(controller->State(), State::Stopped) << line;
     const std::size_t logged = journal.size();
-    test::ServeUntil(ui, [] { return false; }, 10 * kRetry);
+    test::ServeUntil(
+        ui, [] { return false; }, 10 * kRetry);
     EXPECT_EQ(journal.size(), logged) << line << ": something went on after the stop";
     Take();
   }
@@ -491,9 +501,9 @@ TEST_F(PrinterAdpaterTest, OnServingFollowsTheStartedLineOfEveryStart) {
   controller->StopService();
   Configure("1", "Bar");
   controller->StartService();
-  EXPECT_EQ(Take(), (Journal{"cloud made", "cloud start running", kStarted, "serving",  //
+  EXPECT_EQ(Take(), (Journal{"cloud made", "cloud start running", kStarted, "serving",       //
                              "cloud stop idle", "cloud start running", kStarted, "serving",  //
-                             "cloud stop idle", kStopped,                                     //
+                             "cloud stop idle", kStopped,                                    //
                              "cloud stop idle", kPrinterNotFound, kWillRetry}));
 }
 

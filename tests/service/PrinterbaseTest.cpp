@@ -39,10 +39,12 @@ class IdleChannel final : public TPrinterbase {
 class PrinterbaseTest : public ::testing::Test {
  protected:
   std::unique_ptr<IdleChannel> MakeChannel(std::chrono::milliseconds interval = std::chrono::hours(1)) {
-    return MakeStarted<IdleChannel>([this](const std::string& line) {
-      EXPECT_TRUE(ui_.IsUiThread());
-      lines_.push_back(line);
-    }, ui_, interval);
+    return MakeStarted<IdleChannel>(
+        [this](const std::string& line) {
+          EXPECT_TRUE(ui_.IsUiThread());
+          lines_.push_back(line);
+        },
+        ui_, interval);
   }
 
   platform::EventLoopDispatcher ui_;

@@ -59,7 +59,7 @@ TEST(RuzadOridovaRealServerTest, PrintsPushedJobsAndComesBackWhenTheServerDoes) 
   EXPECT_TRUE(test::ServeUntil(ui, [&] { return spooler.Documents().size() >= 2; }));
   EXPECT_EQ(spooler.Documents().size(), 2u);
 
-  server.reset();  // the cloud goes away ...
+  server.reset();                                          // the cloud goes away ...
   server = std::make_unique<PythonWebSocketServer>(port);  // ... and comes back
   ASSERT_EQ(server->Port(), port) << server->Problem();
   EXPECT_EQ(report(*server, "connect ").rfind("connect /web/ruzadoridova/", 0), 0u);

@@ -92,7 +92,8 @@ TEST_F(RuzadOridovaRealTimingTest, AServiceThatGoesQuietIsRedialledWithinAMinute
   std::cout << "redialled after " << took.count() << " ms of silence\n";
   RecordProperty("redialled_after_ms", static_cast<int>(took.count()));
   EXPECT_LT(took, 60s);
-  EXPECT_EQ(log, std::vector<std::string>{texts::ToSystemCodePage(texts::kCloudErrorPrefix) + "HeartBeat Timeout exceeded."});
+  EXPECT_EQ(
+      log, std::vector<std::string>{texts::ToSystemCodePage(texts::kCloudErrorPrefix) + "HeartBeat Timeout exceeded."});
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ std::string Line(std::string_view text) { return texts::ToSystemCodePage(text); 
 // Job `job` of a long run, as the cloud sends it: its number in two bytes,
 // so that the printed documents show which job each was.
 std::string NumberedJob(std::size_t job) {
-  return ServerFrame(0x1, R"({"Model":1,"Data":"[[)" + std::to_string(job / 256) + "," + std::to_string(job % 256) +
-                              R"(]]","MN":1})");
+  return ServerFrame(
+      0x1, R"({"Model":1,"Data":"[[)" + std::to_string(job / 256) + "," + std::to_string(job % 256) + R"(]]","MN":1})");
 }
 
 std::vector<std::vector<std::uint8_t>> NumberedJobWrites(std::size_t job) {
@@ -72,7 +72,9 @@ class RuzadOridovaTest : public ::testing::Test {
     }
   }
 
-  void Start() { StartLogging([this](const std::string& line) { log.push_back(line); }); }
+  void Start() {
+    StartLogging([this](const std::string& line) { log.push_back(line); });
+  }
 
   // Start() with a log that pumps the UI queue while it takes a line, as the
   // main window's does.
@@ -359,7 +361,8 @@ TEST_F(RuzadOridovaTest, JobsInBurstsPrintOnceEachInTheOrderTheyArrived) {
       std::this_thread::sleep_for(1ms);
     }
   });
-  ASSERT_TRUE(test::ServeUntil(ui, [&] { return spooler.Documents().size() >= kJobs; }, 60s));
+  ASSERT_TRUE(test::ServeUntil(
+      ui, [&] { return spooler.Documents().size() >= kJobs; }, 60s));
   const auto documents = spooler.Documents();
   ASSERT_EQ(documents.size(), static_cast<std::size_t>(kJobs));
   int outOfOrder = 0;

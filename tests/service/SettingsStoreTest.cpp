@@ -8,7 +8,8 @@
 namespace pavix {
 namespace {
 
-const std::vector<std::string> kServiceNames{"PrinterType", "PrinterModelType", "LocalPort", "LocalAddr", "PrinterName"};
+const std::vector<std::string> kServiceNames{"PrinterType", "PrinterModelType", "LocalPort", "LocalAddr",
+                                             "PrinterName"};
 
 NameValueList Lines(std::vector<std::string> lines) { return NameValueList(std::move(lines)); }
 

@@ -1,6 +1,8 @@
 // The controller's retry timer: its work runs once, on the UI thread, after
 // the delay; a cancel, a new schedule or the timer's end keeps work from
 // running even when it is already queued.
+#include "UiTimer.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "EventLoopDispatcher.h"
-#include "UiTimer.h"
 #include "WebSocketTestUi.h"
 
 namespace pavix {
@@ -40,7 +41,8 @@ TEST_F(UiTimerTest, WorkRunsOnceOnTheUiThreadAfterTheDelay) {
   ASSERT_TRUE(test::ServeUntil(ui, [&] { return !ran.empty(); }));
   EXPECT_GE(ranAt - scheduled, 50ms);
   EXPECT_FALSE(timer->Pending());
-  test::ServeUntil(ui, [] { return false; }, 200ms);
+  test::ServeUntil(
+      ui, [] { return false; }, 200ms);
   EXPECT_EQ(ran, std::vector<int>{1});
 }
 
@@ -51,7 +53,8 @@ TEST_F(UiTimerTest, ANewScheduleReplacesTheOldAndTheTimerCanBeUsedAgain) {
   ASSERT_TRUE(test::ServeUntil(ui, [&] { return !ran.empty(); }));
   timer->Schedule(1ms, [&] { ran.push_back(3); });
   ASSERT_TRUE(test::ServeUntil(ui, [&] { return ran.size() >= 2; }));
-  test::ServeUntil(ui, [] { return false; }, 100ms);
+  test::ServeUntil(
+      ui, [] { return false; }, 100ms);
   EXPECT_EQ(ran, (std::vector<int>{2, 3}));
 }
 

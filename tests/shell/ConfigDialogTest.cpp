@@ -25,7 +25,9 @@ class ConfigDialog : public ::testing::Test {
     form->Attach(view);
     RunUiAction(shell, [&] { form->FormShow(); });
   }
-  void Save() { RunUiAction(shell, [&] { form->FlatButton3Click(); }); }
+  void Save() {
+    RunUiAction(shell, [&] { form->FlatButton3Click(); });
+  }
   void ChooseLocal() {
     view.SetChecked(ConfigControl::RadioButton2, true);
     form->RadioButton2Click();
@@ -94,7 +96,8 @@ TEST_F(ConfigDialog, TheAddressProposalTakesTheFirst192AddressElseTheLast) {
 }
 
 TEST_F(ConfigDialog, StoredLocalModeShowsTheRowsAndCloudModeClosesTheGap) {
-  test::StoreSettings({{"PrinterType", "2"}, {"LocalAddr", "192.168.1.20"}, {"LocalPort", "9100"}, {"PrinterName", "bar"}});
+  test::StoreSettings(
+      {{"PrinterType", "2"}, {"LocalAddr", "192.168.1.20"}, {"LocalPort", "9100"}, {"PrinterName", "bar"}});
   Open();
   EXPECT_TRUE(view.Checked(ConfigControl::RadioButton2));
   EXPECT_TRUE(LocalRowsVisible(true));
@@ -161,8 +164,11 @@ TEST_F(ConfigDialog, LocalModeNeedsAnAddressAndAPortThatCanBeListenedOn) {
 }
 
 TEST_F(ConfigDialog, TheSuccessMessageSaysWhetherTheAppMustScanAgain) {
-  test::StoreSettings({{"PrinterType", "2"}, {"PrinterModelType", "1"}, {"LocalAddr", "192.168.1.5"}, {"LocalPort", "8212"},
-         {"PrinterName", "Receipt"}});
+  test::StoreSettings({{"PrinterType", "2"},
+                       {"PrinterModelType", "1"},
+                       {"LocalAddr", "192.168.1.5"},
+                       {"LocalPort", "8212"},
+                       {"PrinterName", "Receipt"}});
   Open();
   Save();
   EXPECT_EQ(shell.messages, std::vector<std::string>{texts::ToSystemCodePage(texts::kSaved)});
@@ -179,12 +185,16 @@ TEST_F(ConfigDialog, TheSuccessMessageSaysWhetherTheAppMustScanAgain) {
 }
 
 TEST_F(ConfigDialog, CloudModeSavesAddressAndPortButAnEmptyBoxKeepsTheStoredValue) {
-  test::StoreSettings({{"PrinterType", "1"}, {"PrinterModelType", "1"}, {"LocalAddr", "192.168.1.5"}, {"LocalPort", "8212"},
-         {"PrinterName", "Receipt"}});
+  test::StoreSettings({{"PrinterType", "1"},
+                       {"PrinterModelType", "1"},
+                       {"LocalAddr", "192.168.1.5"},
+                       {"LocalPort", "8212"},
+                       {"PrinterName", "Receipt"}});
   Open();
   view.SetText(ConfigControl::edtip, "");
   Save();
-  EXPECT_EQ(shell.messages, std::vector<std::string>{texts::ToSystemCodePage(texts::kSavedRescan)}) << "the summaries differ";
+  EXPECT_EQ(shell.messages, std::vector<std::string>{texts::ToSystemCodePage(texts::kSavedRescan)})
+      << "the summaries differ";
   EXPECT_EQ(ReadSetting("LocalAddr", ""), "192.168.1.5");
   EXPECT_EQ(form->SummaryAfter, "1_1__8212_Receipt");
 }

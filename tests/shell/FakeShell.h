@@ -2,10 +2,10 @@
 
 #include <functional>
 #include <initializer_list>
-#include <utility>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EventLoopDispatcher.h"

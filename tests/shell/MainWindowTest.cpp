@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "FakeShell.h"
-#include "RecordingSystemEntries.h"
 #include "RecordingSpooler.h"
+#include "RecordingSystemEntries.h"
 #include "SingleInstance.h"
 #include "TestSupport.h"
 #include "uCommon.h"
@@ -35,7 +35,8 @@ struct Probe {
 
 class ProbeChannel final : public TPrinterbase {
  public:
-  ProbeChannel(LogFunction log, platform::IUiDispatcher& ui, Probe& probe) : TPrinterbase(std::move(log), ui), probe_(probe) {
+  ProbeChannel(LogFunction log, platform::IUiDispatcher& ui, Probe& probe)
+      : TPrinterbase(std::move(log), ui), probe_(probe) {
     ++probe_.made;
     probe_.channel = this;
   }
@@ -155,7 +156,8 @@ TEST_F(MainWindow, TheFirstDisplayStartsTheConfiguredModeAndTheButtonToggles) {
     EXPECT_EQ((*captions)[MainControl::lblModel], texts::ToSystemCodePage(texts::kLocalMode));
     EXPECT_EQ(local.starts, 1);
   });
-  EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{texts::ToSystemCodePage(texts::kServiceStarted), texts::ToSystemCodePage(texts::kServiceStopped),
+  EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{texts::ToSystemCodePage(texts::kServiceStarted),
+                                                     texts::ToSystemCodePage(texts::kServiceStopped),
                                                      texts::ToSystemCodePage(texts::kServiceStarted)}));
   // Both channels were stopped and destroyed once the loop had ended.
   EXPECT_EQ(cloud.destroyed, 1);
@@ -169,7 +171,8 @@ TEST_F(MainWindow, AnErrorOnTheFirstDisplayEndsItEarlyAndTheNextDisplayTriesAgai
   Run([&](TfrmMain& form, MemoryMainView&) {
     EXPECT_EQ(shell.errors, std::vector<std::string>{"'x' is not a valid port number"});
     EXPECT_FALSE(form.FirstShowDone());
-    EXPECT_EQ((*captions)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStopService)) << "switched before the start";
+    EXPECT_EQ((*captions)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStopService))
+        << "switched before the start";
     EXPECT_TRUE(tasks.tasks.empty()) << "no autostart entry yet";
     local.refuseMake = false;
     RunUiAction(shell, [&] { form.FormShow(); });
@@ -182,7 +185,8 @@ TEST_F(MainWindow, AnErrorOnTheFirstDisplayEndsItEarlyAndTheNextDisplayTriesAgai
   // The firewall failure is logged once although the first display ran twice.
   const auto lines = LoggedTexts();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), texts::ToSystemCodePage(texts::kFirewallRuleFailed) + "denied"), 1);
-  EXPECT_EQ(lines.front(), texts::ToSystemCodePage(texts::kFirewallRuleFailed) + "denied") << "before the service starts";
+  EXPECT_EQ(lines.front(), texts::ToSystemCodePage(texts::kFirewallRuleFailed) + "denied")
+      << "before the service starts";
 }
 
 TEST_F(MainWindow, AStartThatCannotServeShowsRetryingUntilARetryServes) {
@@ -206,10 +210,10 @@ TEST_F(MainWindow, AStartThatCannotServeShowsRetryingUntilARetryServes) {
     EXPECT_EQ((*captions)[MainControl::lblModel], texts::ToSystemCodePage(texts::kLocalMode));
     EXPECT_EQ(view.trayTip, texts::ToSystemCodePage(texts::kTrayTip));
   });
-  EXPECT_EQ(LoggedTexts(),
-            (std::vector<std::string>{
-                texts::ToSystemCodePage(texts::kServiceStartFailedPrefix) + "Could not bind socket. Address and port are already in use.",
-                texts::ToSystemCodePage(texts::kServiceWillRetry), texts::ToSystemCodePage(texts::kServiceStarted)}));
+  EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{texts::ToSystemCodePage(texts::kServiceStartFailedPrefix) +
+                                                         "Could not bind socket. Address and port are already in use.",
+                                                     texts::ToSystemCodePage(texts::kServiceWillRetry),
+                                                     texts::ToSystemCodePage(texts::kServiceStarted)}));
 }
 
 TEST_F(MainWindow, TheButtonTheSettingsDialogAndExitEachEndTheRetryingAtOnce) {
@@ -296,9 +300,11 @@ TEST_F(MainWindow, ChangedSettingsRestartTheServiceInTheNewModeWhetherItRanOrNot
     EXPECT_EQ(local.starts, 2);
   });
   EXPECT_EQ(cloud.starts, 1);
-  EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{texts::ToSystemCodePage(texts::kServiceStarted), texts::ToSystemCodePage(texts::kServiceStopped),
-                                                     texts::ToSystemCodePage(texts::kServiceStarted), texts::ToSystemCodePage(texts::kServiceStopped),
-                                                     texts::ToSystemCodePage(texts::kServiceStarted)}));
+  EXPECT_EQ(LoggedTexts(),
+            (std::vector<std::string>{
+                texts::ToSystemCodePage(texts::kServiceStarted), texts::ToSystemCodePage(texts::kServiceStopped),
+                texts::ToSystemCodePage(texts::kServiceStarted), texts::ToSystemCodePage(texts::kServiceStopped),
+                texts::ToSystemCodePage(texts::kServiceStarted)}));
 }
 
 TEST_F(MainWindow, SavingANewPortMakesTheLocalChannelAnew) {
@@ -341,8 +347,8 @@ TEST_F(MainWindow, TheExitMenuEndsTheLoopAndASecondCopyIsRefused) {
 TEST(LogLine, TheTimeIsLeftOutExactlyAtMidnight) {
   const platform::CalendarDateTime midnight{2026, 12, 10, 0, 0, 0};
   EXPECT_EQ(LogLine(midnight, "text"), platform::ShortDateText(midnight) + "  text");
-  for (const platform::CalendarDateTime moment : {platform::CalendarDateTime{2026, 12, 10, 0, 0, 1},
-                                                  platform::CalendarDateTime{2026, 12, 10, 12, 0, 0}}) {
+  for (const platform::CalendarDateTime moment :
+       {platform::CalendarDateTime{2026, 12, 10, 0, 0, 1}, platform::CalendarDateTime{2026, 12, 10, 12, 0, 0}}) {
     EXPECT_EQ(LogLine(moment, "text"), platform::ShortDateLongTimeText(moment) + "  text");
   }
 }

@@ -1,5 +1,7 @@
 // Work that other threads queue for the desktop program's UI thread runs in
 // a window procedure: an error it raises must end in the error box there.
+#include "ReportingDispatcher.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "FakeShell.h"
-#include "ReportingDispatcher.h"
 
 namespace pavix {
 namespace {

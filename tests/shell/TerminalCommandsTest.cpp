@@ -7,9 +7,9 @@
 #include "Commands.h"
 #include "MemoryBitmap.h"
 #include "RecordingSpooler.h"
+#include "ShellTexts.h"
 #include "TerminalSymbol.h"
 #include "TestSupport.h"
-#include "ShellTexts.h"
 #include "uCommon.h"
 
 namespace pavix {
@@ -41,7 +41,8 @@ TEST(SettingsCommand, EditsTheDialogCannotTakeAreRefusedAndNothingIsSaved) {
       {{"LocalPort"}, "Not a setting to change: 'LocalPort'"},
       {{"ESN=0"}, "Not a setting to change: 'ESN=0'"},
       {{"PrinterType=3"}, "PrinterType is 1 (cloud printing) or 2 (local printing), not '3'"},
-      {{"PrinterType=1", "PrinterName=Bar"}, "No installed printer is named 'Bar'. Installed printers:\n  Receipt\n  Kitchen\n"},
+      {{"PrinterType=1", "PrinterName=Bar"},
+       "No installed printer is named 'Bar'. Installed printers:\n  Receipt\n  Kitchen\n"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = Settings(c.arguments);
@@ -58,7 +59,8 @@ TEST(SettingsCommand, NamesIgnoreLetterCaseAndAnEmptyValueClearsTheField) {
   platform::ScopedSpoolerOverride useSpooler{spooler};
   const Outcome saved = Settings({"printertype=2", "LOCALADDR=10.1.2.3", "PrinterName=kitchen"});
   EXPECT_EQ(saved.status, 0) << saved.err;
-  EXPECT_EQ(Settings({}).out, "PrinterType=2\nPrinterModelType=1\nLocalAddr=10.1.2.3\nLocalPort=8212\nPrinterName=Kitchen\n");
+  EXPECT_EQ(Settings({}).out,
+            "PrinterType=2\nPrinterModelType=1\nLocalAddr=10.1.2.3\nLocalPort=8212\nPrinterName=Kitchen\n");
   // An emptied address fails the dialog's check in local mode.
   const Outcome refused = Settings({"LocalAddr="});
   EXPECT_EQ(refused.status, 1);
@@ -73,8 +75,7 @@ TEST(TerminalSymbol, TwoModuleRowsShareOneLineOfHalfBlocks) {
     symbol.FillRect({x, y, x + 1, y + 1}, platform::kBlack);
   }
   EXPECT_EQ(SymbolAsHalfBlocks(symbol, false), "\u2588\u2584\u2580\n \u2580 \n");
-  EXPECT_EQ(SymbolAsHalfBlocks(symbol, true),
-            "\x1b[30;107m\u2588\u2584\u2580\x1b[0m\n\x1b[30;107m \u2580 \x1b[0m\n");
+  EXPECT_EQ(SymbolAsHalfBlocks(symbol, true), "\x1b[30;107m\u2588\u2584\u2580\x1b[0m\n\x1b[30;107m \u2580 \x1b[0m\n");
 }
 
 }  // namespace

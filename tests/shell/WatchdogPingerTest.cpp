@@ -1,5 +1,7 @@
 // The watchdog vouches for the UI thread: pings while it serves its queue,
 // none while it is stuck, and no pile of them waiting when it comes back.
+#include "WatchdogPinger.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,7 +9,6 @@
 
 #include "EventLoopDispatcher.h"
 #include "RecordingServiceNotifier.h"
-#include "WatchdogPinger.h"
 
 namespace pavix {
 namespace {
@@ -56,7 +57,10 @@ TEST(WatchdogPinger, NoIntervalNoPings) {
 TEST(WatchdogPinger, APingStillQueuedWhenThePingerEndsSendsNothing) {
   platform::EventLoopDispatcher ui;
   platform::RecordingServiceNotifier manager(20ms);
-  { WatchdogPinger pinger(ui, manager); std::this_thread::sleep_for(50ms); }
+  {
+    WatchdogPinger pinger(ui, manager);
+    std::this_thread::sleep_for(50ms);
+  }
   ui.ProcessPending();
   EXPECT_EQ(manager.Count("WATCHDOG=1"), 0u);
 }

@@ -3,10 +3,10 @@
 
 #include <random>
 
-#include "DESUtils.h"
-#include "Sha1.h"
-#include "ExternalProgram.h"
 #include "../HexBytes.h"
+#include "DESUtils.h"
+#include "ExternalProgram.h"
+#include "Sha1.h"
 #include "TestSupport.h"
 
 namespace pavix {
@@ -21,15 +21,16 @@ struct Cipher {
 
 class OpensslAgreement : public ::testing::TestWithParam<Cipher> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(test::ProgramAvailable("openssl")) << "install Debian's openssl package";
-  }
+  void SetUp() override { ASSERT_TRUE(test::ProgramAvailable("openssl")) << "install Debian's openssl package"; }
 
   std::string Openssl(const std::string& key, const std::string& iv, const std::string& data, bool decipher) {
     const auto input = dir_ / "input.bin";
     test::WriteFileText(input, data);
-    std::vector<std::string> argv{"openssl", "enc", std::string("-") + GetParam().name, "-provider", "legacy",
-                                  "-provider", "default", "-K", ToHex(key), "-iv", ToHex(iv), "-in", input.string()};
+    std::vector<std::string> argv{"openssl",     "enc",     std::string("-") + GetParam().name,
+                                  "-provider",   "legacy",  "-provider",
+                                  "default",     "-K",      ToHex(key),
+                                  "-iv",         ToHex(iv), "-in",
+                                  input.string()};
     if (decipher) {
       argv.push_back("-d");
       argv.push_back("-nopad");
@@ -73,8 +74,7 @@ TEST_P(OpensslAgreement, DecipheringWholeBlocksStripsNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ciphers, OpensslAgreement,
-                         ::testing::Values(Cipher{"des-cbc", 8}, Cipher{"des-ede3-cbc", 24}),
+INSTANTIATE_TEST_SUITE_P(Ciphers, OpensslAgreement, ::testing::Values(Cipher{"des-cbc", 8}, Cipher{"des-ede3-cbc", 24}),
                          [](const auto& info) { return info.param.keyLength == 8 ? "Des" : "TripleDes"; });
 
 // Every length around the block and padding boundaries, and random ones.

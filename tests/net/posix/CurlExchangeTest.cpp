@@ -33,9 +33,8 @@ class CurlExchangeTest : public ::testing::Test {
 };
 
 TEST_F(CurlExchangeTest, PostWithQueryAndBody) {
-  const ProgramResult result =
-      Curl({"--data-binary", "[[27,64]]", "-H", "Content-Type: application/json", Url() + "/print?mn=3&model=1",
-            "--write-out", "|%{http_code}|%{content_type}"});
+  const ProgramResult result = Curl({"--data-binary", "[[27,64]]", "-H", "Content-Type: application/json",
+                                     Url() + "/print?mn=3&model=1", "--write-out", "|%{http_code}|%{content_type}"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "got 9|200|application/json");
   server_.server.SetActive(false);
@@ -49,8 +48,8 @@ TEST_F(CurlExchangeTest, LargeBodyWaitsForContinueThenChunkedUpload) {
   WriteFileText(folder / "body", std::string(200000, 'x'));
   // curl waits for the interim answer before it sends the body, and chunks
   // the body when told to.
-  const ProgramResult expecting = Curl({"--data-binary", "@" + (folder / "body").string(), "-H",
-                                        "Expect: 100-continue", "-H", "Content-Type: text/plain", Url()});
+  const ProgramResult expecting = Curl({"--data-binary", "@" + (folder / "body").string(), "-H", "Expect: 100-continue",
+                                        "-H", "Content-Type: text/plain", Url()});
   ASSERT_EQ(expecting.exitCode, 0) << expecting.err;
   EXPECT_EQ(expecting.out, "got 200000");
   const ProgramResult chunked =
@@ -62,12 +61,14 @@ TEST_F(CurlExchangeTest, LargeBodyWaitsForContinueThenChunkedUpload) {
 TEST_F(CurlExchangeTest, HeadersOfTheAnswer) {
   const ProgramResult result = Curl({"--include", "--http1.0", Url() + "/x"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.out.substr(0, result.out.find("Date:")), "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 0\r\n");
+  EXPECT_EQ(result.out.substr(0, result.out.find("Date:")),
+            "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 0\r\n");
 }
 
 TEST_F(CurlExchangeTest, ReachesTheIpv6Listener) {
   if (!net::Socket::HostHasIpv6()) GTEST_SKIP() << "no IPv6 on this host";
-  const ProgramResult result = Curl({"--globoff", "--data-binary", "[]", "-H", "Content-Type: text/plain", Url("[::1]")});
+  const ProgramResult result =
+      Curl({"--globoff", "--data-binary", "[]", "-H", "Content-Type: text/plain", Url("[::1]")});
   if (result.exitCode == 7) GTEST_SKIP() << "no IPv6 loopback: " << result.err;
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "got 2");

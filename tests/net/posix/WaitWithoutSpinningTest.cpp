@@ -1,10 +1,9 @@
 // Waits that could turn into loops polling without waiting: they must cost
 // next to no CPU time.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>

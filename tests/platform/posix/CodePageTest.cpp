@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "CodePage.h"
+
+#include <gtest/gtest.h>
 
 namespace pavix::platform {
 namespace {
@@ -30,7 +30,7 @@ TEST(SystemCodePage, GbkLeadBytesAndConversions) {
     EXPECT_EQ(Utf16ToSystem(c.utf16), c.gbk);
   }
   EXPECT_EQ(Utf16ToSystem(u"\u00FF\u6253"), "?\xB4\xF2");  // ÿ has no GBK form
-  EXPECT_EQ(SystemToUtf16("\xB4"), u"\uFFFD");  // a lead byte cut off at the end
+  EXPECT_EQ(SystemToUtf16("\xB4"), u"\uFFFD");             // a lead byte cut off at the end
   EXPECT_EQ(SystemToUtf8("\xB4\xF2"), "\xE6\x89\x93");
 }
 

@@ -148,7 +148,8 @@ TEST_F(FileRegistryTest, AFolderWhereTheFileBelongsIsReportedWithTheSystemsReaso
 // key's first value does.
 TEST_F(FileRegistryTest, OpeningLeavesAnExistingFileAsItIs) {
   fs::create_directories(file_.parent_path());
-  const std::string other = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Other]\n\"A\"=\"1\"\n";
+  const std::string other =
+      "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Other]\n\"A\"=\"1\"\n";
   test::WriteFileText(file_, other);
   auto key = Open();
   ASSERT_NE(key, nullptr);
@@ -164,13 +165,13 @@ TEST_F(FileRegistryTest, OpeningLeavesAnExistingFileAsItIs) {
 TEST_F(FileRegistryTest, ASaveRemovesWhatInterruptedSavesLeft) {
   ASSERT_NE(Open(), nullptr);
   const fs::path folder = file_.parent_path();
-  for (const char* name : {"settings.reg.tmp-a1B2c3", "settings.reg.tmp-ZZZZZZ", "settings.reg.tmp-kept-long",
-                           "other.reg.tmp-a1B2c3"}) {
+  for (const char* name :
+       {"settings.reg.tmp-a1B2c3", "settings.reg.tmp-ZZZZZZ", "settings.reg.tmp-kept-long", "other.reg.tmp-a1B2c3"}) {
     test::WriteFileText(folder / name, "half a file");
   }
   ASSERT_TRUE(Open()->SetString("PrinterType", "2"));
-  EXPECT_EQ(FolderListing(folder), (std::set<std::string>{"other.reg.tmp-a1B2c3", "settings.reg",
-                                                           "settings.reg.lock", "settings.reg.tmp-kept-long"}));
+  EXPECT_EQ(FolderListing(folder), (std::set<std::string>{"other.reg.tmp-a1B2c3", "settings.reg", "settings.reg.lock",
+                                                          "settings.reg.tmp-kept-long"}));
 }
 
 // Exported on 64-bit Windows, the 32-bit program's key is under WOW6432Node:
@@ -207,7 +208,8 @@ class FileRegistryChangeTest : public FileRegistryTest {
   void Write(const char* printer) {
     test::WriteFileText(file_, std::string("Windows Registry Editor Version 5.00\n\n"
                                            "[HKEY_LOCAL_MACHINE\\SoftWare\\PavixRuzadOridova]\n"
-                                           "\"PrinterName\"=\"") + printer + "\"\n");
+                                           "\"PrinterName\"=\"") +
+                                   printer + "\"\n");
   }
   std::string Printer() { return Open()->Query("PrinterName")->text; }
 };
@@ -236,7 +238,7 @@ TEST_F(FileRegistryChangeTest, AnOldFileEditedInPlaceWithItsTimeSetBackOrReplace
 // that is replaced must be asked about again.
 TEST_F(FileRegistryTest, WriteRightsFollowTheFolder) {
   const fs::path folder = file_.parent_path();
-  test::WriteFileText(folder, "");  // a plain file where the folder belongs
+  test::WriteFileText(folder, "");                               // a plain file where the folder belongs
   std::this_thread::sleep_for(std::chrono::milliseconds(2100));  // old enough for its answer to be kept
   EXPECT_EQ(Open(), nullptr);
   EXPECT_EQ(Open(), nullptr);
@@ -267,7 +269,8 @@ TEST_F(FileRegistryTest, ConcurrentWritersLoseNothing) {
     }
   }
   auto key = Open();
-  for (int w = 0; w < kWriters; ++w) EXPECT_EQ(key->Query("Writer" + std::to_string(w))->text, std::to_string(kRounds - 1));
+  for (int w = 0; w < kWriters; ++w)
+    EXPECT_EQ(key->Query("Writer" + std::to_string(w))->text, std::to_string(kRounds - 1));
   for (const auto& entry : fs::directory_iterator(file_.parent_path())) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "left behind: " << entry.path();
   }

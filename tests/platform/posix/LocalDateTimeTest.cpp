@@ -1,8 +1,8 @@
 // The user's formats come from the locale the environment names, chosen once
 // per process: each run sets LC_ALL, to C or to a locale the machine lacks.
-#include <gtest/gtest.h>
-
 #include "LocalDateTime.h"
+
+#include <gtest/gtest.h>
 
 namespace pavix::platform {
 namespace {

@@ -175,7 +175,8 @@ TEST(RegistryFileFormat, ReadsTheRegistryEditorsUtf16Export) {
   cut.pop_back();
   EXPECT_EQ(ParseRegistryFile(cut).fault, RegistryFileFault::BadEncoding);
   EXPECT_EQ(ParseRegistryFile(cut).line, 10u);
-  const std::string loneSurrogate = Utf16LeWithBom("Windows Registry Editor Version 5.00\n") + std::string("\x00\xD8", 2);
+  const std::string loneSurrogate =
+      Utf16LeWithBom("Windows Registry Editor Version 5.00\n") + std::string("\x00\xD8", 2);
   EXPECT_EQ(ParseRegistryFile(loneSurrogate).fault, RegistryFileFault::BadEncoding);
 }
 

@@ -24,7 +24,8 @@ class ManagerSocket {
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, name.data(), name.size());
     if (name[0] == '@') address.sun_path[0] = '\0';
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() + (name[0] == '@' ? 0 : 1));
+    const auto length =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() + (name[0] == '@' ? 0 : 1));
     bound_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), length) == 0;
   }
   ~ManagerSocket() { ::close(fd_); }
@@ -67,8 +68,8 @@ TEST(SdNotify, EachStateIsOneDatagramToTheNamedSocket) {
 TEST(SdNotify, WithoutAReachableManagerNothingIsSentAndNothingFails) {
   test::TempDir folder;
   const std::string tooLong = "/" + std::string(200, 'x');
-  const std::optional<std::string> names[] = {std::nullopt, "", "relative.sock", "vsock:2:1234", tooLong,
-                                              (folder / "nobody-listens.sock").string()};
+  const std::optional<std::string> names[] = {std::nullopt,   "",      "relative.sock",
+                                              "vsock:2:1234", tooLong, (folder / "nobody-listens.sock").string()};
   for (const auto& name : names) {
     test::ScopedEnv socket{"NOTIFY_SOCKET", name};
     test::ScopedEnv watchdog{"WATCHDOG_USEC", "1000000"};
@@ -92,9 +93,14 @@ TEST(SdNotify, TheWatchdogIsOursOnlyWhenTheManagerMeantThisProcess) {
     long long expected;
   };
   const Case cases[] = {
-      {"2500000", std::nullopt, 2500000}, {"2500000", self, 2500000}, {"2500000", "1", 0},
-      {"2500000", "x", 0},                {std::nullopt, self, 0},     {"0", self, 0},
-      {"25s", std::nullopt, 0},           {"-5", std::nullopt, 0},
+      {"2500000", std::nullopt, 2500000},
+      {"2500000", self, 2500000},
+      {"2500000", "1", 0},
+      {"2500000", "x", 0},
+      {std::nullopt, self, 0},
+      {"0", self, 0},
+      {"25s", std::nullopt, 0},
+      {"-5", std::nullopt, 0},
   };
   for (const Case& c : cases) {
     test::ScopedEnv usec{"WATCHDOG_USEC", c.usec};

@@ -26,9 +26,10 @@ TEST(XdgAutostart, WritesADesktopEntryThatRunsTheProgram) {
   test::TempDir dir;
   test::ScopedEnv env("PAVIX_AUTOSTART_DIR", (dir / "autostart").string());
   ASSERT_TRUE(WriteAutostartEntry("Pavix print server", "/opt/pavix dir/bin/pavix-print-server"));
-  EXPECT_EQ(test::ReadFileText(dir / "autostart" / "pavix-print-server.desktop"),
-            "[Desktop Entry]\nType=Application\nName=Pavix print server\n"
-            "Exec=\"/opt/pavix dir/bin/pavix-print-server\" --headless\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+  EXPECT_EQ(
+      test::ReadFileText(dir / "autostart" / "pavix-print-server.desktop"),
+      "[Desktop Entry]\nType=Application\nName=Pavix print server\n"
+      "Exec=\"/opt/pavix dir/bin/pavix-print-server\" --headless\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
 
   ASSERT_TRUE(WriteAutostartEntry("Pavix", "/opt/100%/$HOME\\bin"));
   const std::string entry = test::ReadFileText(dir / "autostart" / "pavix-print-server.desktop");

@@ -75,7 +75,8 @@ int QueuedJobs(const std::wstring& printerName) {
 }
 
 std::wstring Wide(const std::string& systemText) {
-  const int units = ::MultiByteToWideChar(CP_ACP, 0, systemText.data(), static_cast<int>(systemText.size()), nullptr, 0);
+  const int units =
+      ::MultiByteToWideChar(CP_ACP, 0, systemText.data(), static_cast<int>(systemText.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(units), L'\0');
   ::MultiByteToWideChar(CP_ACP, 0, systemText.data(), static_cast<int>(systemText.size()), wide.data(), units);
   return wide;

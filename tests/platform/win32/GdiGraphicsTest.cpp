@@ -1,8 +1,7 @@
 // The GDI back-end against the portable one: same pixels for fills, the same
 // layout rules for text, and the system clipboard's formats.
-#include <gtest/gtest.h>
-
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <vector>
 

@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
+#include "MessageWindowDispatcher.h"
 
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "MessageWindowDispatcher.h"
 
 namespace pavix::platform {
 namespace {
@@ -50,9 +49,7 @@ TEST(MessageWindowDispatcher, PostedWorkRunsInOrderWhenMessagesArePumped) {
 TEST(MessageWindowDispatcher, ServingWhileBlockedLetsTheAwaitedThreadUseTheUiThread) {
   MessageWindowDispatcher ui;
   std::vector<std::string> lines;
-  RunServingUi(ui, [&] {
-    std::thread([&] { ui.RunAndWait([&] { lines.push_back("from the worker"); }); }).join();
-  });
+  RunServingUi(ui, [&] { std::thread([&] { ui.RunAndWait([&] { lines.push_back("from the worker"); }); }).join(); });
   EXPECT_EQ(lines, (std::vector<std::string>{"from the worker"}));
 }
 

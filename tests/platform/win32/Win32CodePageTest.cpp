@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include "CodePage.h"
 
@@ -46,15 +46,15 @@ TEST_F(GbkCodePageTest, TextRoundTripsThroughUtf16) {
 
 TEST_F(GbkCodePageTest, BytesThatDoNotDecodeCostOneReplacementEach) {
   EXPECT_EQ(SystemToUtf16("a\xB4\xF2\xB4"), u"a\u6253\uFFFD");  // a lead byte cut off at the end
-  EXPECT_EQ(SystemToUtf16("\x81\x20x"), u"\uFFFD x");            // a lead byte before a byte that is no trail
+  EXPECT_EQ(SystemToUtf16("\x81\x20x"), u"\uFFFD x");           // a lead byte before a byte that is no trail
   EXPECT_EQ(SystemToUtf8("\xB4\xF2"), "\xE6\x89\x93");
 }
 
 TEST_F(GbkCodePageTest, CharactersGbkLacksBecomeQuestionMarks) {
   // No best fit: a look-alike would change what the text says.
   EXPECT_EQ(Utf16ToSystem(u"\u00B2\u6253"), "?\xB4\xF2");  // superscript two, not "2"
-  EXPECT_EQ(Utf16ToSystem(u"\u00A6"), "?");                  // broken bar, not "|"
-  EXPECT_EQ(Utf16ToSystem(u"\u0E01"), "?");                  // Thai
+  EXPECT_EQ(Utf16ToSystem(u"\u00A6"), "?");                // broken bar, not "|"
+  EXPECT_EQ(Utf16ToSystem(u"\u0E01"), "?");                // Thai
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <optional>
 #include <thread>
@@ -27,8 +27,8 @@ class Win32RegistryTest : public ::testing::Test {
   // Stores bytes of any type, as another program or an administrator could.
   static void StoreRaw(const char* name, DWORD type, std::string_view bytes) {
     ASSERT_NE(Open(), nullptr);
-    ASSERT_EQ(::RegSetValueExA(OpenRaw(KEY_SET_VALUE).get(), name, 0, type,
-                               reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())),
+    ASSERT_EQ(::RegSetValueExA(OpenRaw(KEY_SET_VALUE).get(), name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                               static_cast<DWORD>(bytes.size())),
               ERROR_SUCCESS);
   }
 
@@ -67,9 +67,9 @@ TEST_F(Win32RegistryTest, StoresRegSzWithItsTerminatorAndCutsAtANul) {
   DWORD type = 0;
   wchar_t data[32] = {};
   DWORD size = sizeof data;
-  ASSERT_EQ(::RegQueryValueExW(OpenRaw(KEY_QUERY_VALUE).get(), L"Cut", nullptr, &type, reinterpret_cast<BYTE*>(data),
-                               &size),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      ::RegQueryValueExW(OpenRaw(KEY_QUERY_VALUE).get(), L"Cut", nullptr, &type, reinterpret_cast<BYTE*>(data), &size),
+      ERROR_SUCCESS);
   EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(std::wstring(data, size / sizeof(wchar_t)), std::wstring(L"before\0", 7));
 }

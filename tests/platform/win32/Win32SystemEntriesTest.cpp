@@ -1,8 +1,8 @@
 // The real Task Scheduler and firewall back-ends. Where the system does not
 // implement the firewall's rule list (Wine), the test says so and skips; the
 // recording stand-ins carry the logic's tests.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 #include <taskschd.h>
 
 #include "CodePage.h"
@@ -59,9 +59,9 @@ TEST(Win32LogonTasks, RegistersReplacesAndRemovesTheTask) {
   if (xml.find("<LogonTrigger") == std::string::npos && RunningUnderWine()) {
     GTEST_SKIP() << "Wine's Task Scheduler keeps no trigger, principal or program:\n" << xml;
   }
-  for (const std::string& part : {std::string("<LogonTrigger>"), std::string("<RunLevel>HighestAvailable</RunLevel>"),
-                                 "<Command>" + SystemToUtf8(exe) + "</Command>",
-                                 std::string("<Arguments>--autostart</Arguments>")}) {
+  for (const std::string& part :
+       {std::string("<LogonTrigger>"), std::string("<RunLevel>HighestAvailable</RunLevel>"),
+        "<Command>" + SystemToUtf8(exe) + "</Command>", std::string("<Arguments>--autostart</Arguments>")}) {
     EXPECT_NE(xml.find(part), std::string::npos) << part << "\nin\n" << xml;
   }
 }

@@ -40,11 +40,17 @@ std::vector<TextKind> Kinds() {
        kModeAlphanumeric},
       {"mixed", each("Pavix 3.0: 8212 prints, 42 jobs; QR OK 1234567 "), true, false, kModeNone},
       {"lines", each("line 1\r\nline 2\r\n"), false, false, kModeByte},
-      {"Shift-JIS kanji", {"\x93\x5F", "\xE4\xAA", "\x88\x9F", "\x82\xA0", "\x83\x41", "\x8C\x8E"}, true, false,
+      {"Shift-JIS kanji",
+       {"\x93\x5F", "\xE4\xAA", "\x88\x9F", "\x82\xA0", "\x83\x41", "\x8C\x8E"},
+       true,
+       false,
        kModeKanji},
       // GBK 打印服务器 among ASCII; 0xEBC0 would overflow a kanji value.
-      {"GBK", {"\xB4\xF2", "\xD3\xA1", "\xB7\xFE", "\xCE\xF1", "\xC6\xF7", " ", "v", "3", "\xEB\xC0", "\x81\x40", "A"},
-       true, false, kModeNone},
+      {"GBK",
+       {"\xB4\xF2", "\xD3\xA1", "\xB7\xFE", "\xCE\xF1", "\xC6\xF7", " ", "v", "3", "\xEB\xC0", "\x81\x40", "A"},
+       true,
+       false,
+       kModeNone},
       {"binary", binary, false, true, kModeByte},
   };
 }
@@ -126,8 +132,9 @@ TEST_F(ZbarDecode, TextsAcrossVersionsAndLevelsAtFullAndNearFullCapacity) {
     for (const Pick& pick : picks) {
       const TEncodeSettings settings{.version = version, .eclevel = pick.eclevel, .usejis = pick.kind.usejis};
       const std::size_t full = FullLength(pick.kind, settings);
-      SCOPED_TRACE(testing::Message() << pick.kind.name << " at " << version << "-" << "LMQH"[pick.eclevel] << ", "
-                                      << (pick.full ? "full" : "near full") << " (" << full << " characters)");
+      SCOPED_TRACE(testing::Message() << pick.kind.name << " at " << version << "-"
+                                      << "LMQH"[pick.eclevel] << ", " << (pick.full ? "full" : "near full") << " ("
+                                      << full << " characters)");
       if (pick.kind.fullMode != kModeNone) {
         const TEcLevelInfo& level = VersionInfo(version).levels[pick.eclevel];
         EXPECT_EQ(static_cast<std::int32_t>(full), level.capacity[pick.kind.fullMode]);
@@ -148,9 +155,10 @@ TEST_F(ZbarDecode, EmptyText) {
 // The pairing code's form: Base64 lines with CR LF, version 8, level L, one
 // 8-bit segment; automatic and every fixed mask.
 TEST_F(ZbarDecode, PairingTextUnderEveryMask) {
-  const std::string text = "5rgI/aSkU+PwTh6cDLnq1lHzWfZpksQh2LxsyOVTDIpqImevyrSmIfXtJqbNmqPI+iZ8QT+o4Wtc\r\n"
-                           "eJ9nilXmZJJd0ce8NpYH9AiK49x106TsErfpBe2XyEe7Sk7EtJLd8U2Tp4OgqVYoDRR3HPStKIRj\r\n"
-                           "9oc+dd6U9wy+Xhl7mrM=";
+  const std::string text =
+      "5rgI/aSkU+PwTh6cDLnq1lHzWfZpksQh2LxsyOVTDIpqImevyrSmIfXtJqbNmqPI+iZ8QT+o4Wtc\r\n"
+      "eJ9nilXmZJJd0ce8NpYH9AiK49x106TsErfpBe2XyEe7Sk7EtJLd8U2Tp4OgqVYoDRR3HPStKIRj\r\n"
+      "9oc+dd6U9wy+Xhl7mrM=";
   for (std::int32_t mask = kMaskAutomatic; mask < 8; ++mask) {
     SCOPED_TRACE(testing::Message() << "mask " << mask);
     ExpectRoundTrip(text, false, {.version = 8, .eclevel = 0, .masktype = mask});

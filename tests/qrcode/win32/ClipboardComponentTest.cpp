@@ -1,8 +1,7 @@
 // The component on the system clipboard: its picture goes out in the form the
 // host chose, and the watch loads text that another program puts there.
-#include <gtest/gtest.h>
-
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include "QRCode.h"
 #include "SymbolPictures.h"

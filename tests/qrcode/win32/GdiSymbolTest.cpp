@@ -9,8 +9,8 @@
 namespace pavix::qr {
 namespace {
 
-using pictures::Snapshot;
 using pictures::Pixels;
+using pictures::Snapshot;
 
 // The same settings on a GDI component and on a portable one.
 std::pair<Pixels, Pixels> BothPictures(const std::function<void(TQRCode&)>& setUp) {
@@ -41,7 +41,7 @@ TEST(GdiSymbol, LayoutsTurnedAndMirroredMatchToo) {
     qr.SetSymbolEnabled(false);
     qr.SetCode(pictures::PairingText());
     qr.SetNumbering(TNumbering::nbrNone);  // the fonts differ; the modules must not
-    qr.SetVersion(4);  // a third of the text in each symbol
+    qr.SetVersion(4);                      // a third of the text in each symbol
     qr.SetPxmag(3);
     qr.SetSymbolSpaceLeft(5);
     qr.SetSymbolSpaceUp(7);

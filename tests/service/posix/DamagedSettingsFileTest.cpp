@@ -35,14 +35,18 @@ TEST_F(DamagedSettingsFile, EveryFunctionSaysWhereAndChangesNothing) {
   const Case cases[] = {
       {stored.substr(0, stored.size() - 10),
        "设置文件有误，未作任何改动：" + file_.string() + " 第 5 行：引号没有结束"},
-      {"\x01\x02garbage\n" + stored, "设置文件有误，未作任何改动：" + file_.string() + " 第 1 行：第一行应为 Windows Registry Editor Version 5.00"},
-      {stored + "\"LocalPort\"=8213\n", "设置文件有误，未作任何改动：" + file_.string() + " 第 6 行：值的数据无效或不完整"},
+      {"\x01\x02garbage\n" + stored,
+       "设置文件有误，未作任何改动：" + file_.string() + " 第 1 行：第一行应为 Windows Registry Editor Version 5.00"},
+      {stored + "\"LocalPort\"=8213\n",
+       "设置文件有误，未作任何改动：" + file_.string() + " 第 6 行：值的数据无效或不完整"},
   };
   NameValueList change;
   change.Add("PrinterType", "1");
   const std::function<void()> calls[] = {
       [] { ReadSetting("PrinterType", ""); },
-      [] { ReadSettings({"PrinterType", "PrinterName"}); },
+      [] {
+        ReadSettings({"PrinterType", "PrinterName"});
+      },
       [&] { WriteSettings(change); },
       [] { GetMachineEsn(); },
   };

@@ -2,7 +2,6 @@
 // the request's own reaction waits behind it on the UI thread. Its own
 // program, since the request stays arrived for the rest of the process.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,7 +17,8 @@ namespace pavix {
 namespace {
 
 constexpr const char* kHead =
-    "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SoftWare\\PavixRuzadOridova]\n\"PrinterType\"=\"2\"\n";
+    "Windows Registry Editor Version "
+    "5.00\n\n[HKEY_LOCAL_MACHINE\\SoftWare\\PavixRuzadOridova]\n\"PrinterType\"=\"2\"\n";
 
 TEST(SettingsReadStop, ATerminationRequestEndsTheReadOfALongFile) {
   test::TempDir dir;

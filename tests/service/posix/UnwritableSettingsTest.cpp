@@ -59,7 +59,8 @@ TEST(Autostart, ASuccessfulEntryAlsoRegistersTheLogonTaskAndCallsNoHook) {
                     {[&](const std::string&) { called = true; }, [&](const std::string&) { called = true; },
                      [&] { called = true; }, [&](const std::string&) { called = true; }});
   EXPECT_FALSE(called);
-  EXPECT_NE(test::ReadFileText(dir / "pavix-print-server.desktop").find("Name=Melvo手机版打印服务器\n"), std::string::npos);
+  EXPECT_NE(test::ReadFileText(dir / "pavix-print-server.desktop").find("Name=Melvo手机版打印服务器\n"),
+            std::string::npos);
   ASSERT_EQ(tasks.tasks.size(), 1u);
   EXPECT_EQ(tasks.tasks.begin()->second.programPath, "/usr/bin/pavix-print-server");
 }

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "../JobBuilder.h"
+#include "Spooler.h"
 #include "TestSupport.h"
 #include "uCommon.h"
-#include "Spooler.h"
 #include "uLocalPrintCommand.h"
 
 namespace pavix {

@@ -117,7 +117,8 @@ TEST_F(HeadlessRecovery, StartedBeforeTheSpoolerItServesSoonAfterTheSpoolerAndIt
   std::this_thread::sleep_for(kStartRetryInterval + 1s);  // a retry sees the spooler, still without the queue
   ASSERT_TRUE(cups.AddRawQueue(kQueue, printer.DeviceUri()));
   const auto served = PostUntilServed(kServedWithin);
-  ASSERT_TRUE(served.has_value()) << "not serving " << std::chrono::duration_cast<std::chrono::seconds>(kServedWithin).count()
+  ASSERT_TRUE(served.has_value()) << "not serving "
+                                  << std::chrono::duration_cast<std::chrono::seconds>(kServedWithin).count()
                                   << " s after the queue came up";
   RecordProperty("served_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*served).count()));
   EXPECT_EQ(printer.WaitForJobs(1, 10s), std::vector<std::vector<std::uint8_t>>{kJobBytes});

@@ -122,8 +122,8 @@ int State(const Target& target) {
       const auto count = SendMessageW(control, CB_GETCOUNT, 0, 0);
       for (LRESULT item = 0; item < count; ++item) {
         std::wstring text(static_cast<std::size_t>(SendMessageW(control, CB_GETLBTEXTLEN, item, 0)) + 1, L'\0');
-        text.resize(static_cast<std::size_t>(
-            SendMessageW(control, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(text.data()))));
+        text.resize(
+            static_cast<std::size_t>(SendMessageW(control, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(text.data()))));
         items += (item > 0 ? "|" : "") + Utf8(text);
       }
       out += " items=" + items + " selected=" + std::to_string(SendMessageW(control, CB_GETCURSEL, 0, 0));

@@ -52,10 +52,10 @@ CupsSandbox::CupsSandbox(bool start) : socket_((root_ / "cups.sock").string()) {
                     "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                     "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n  </Limit>\n</Policy>\n");
   WriteFileText(root_ / "conf" / "cups-files.conf",
-                "ServerRoot " + root + "/conf\nRequestRoot " + root + "/spool\nCacheDir " + root +
-                    "/cache\nStateDir " + root + "/state\nTempDir " + root + "/tmp\nAccessLog " + root +
-                    "/log/access_log\nErrorLog " + root + "/log/error_log\nPageLog " + root +
-                    "/log/page_log\nPrintcap " + root + "/state/printcap\nServerKeychain " + root +
+                "ServerRoot " + root + "/conf\nRequestRoot " + root + "/spool\nCacheDir " + root + "/cache\nStateDir " +
+                    root + "/state\nTempDir " + root + "/tmp\nAccessLog " + root + "/log/access_log\nErrorLog " + root +
+                    "/log/error_log\nPageLog " + root + "/log/page_log\nPrintcap " + root +
+                    "/state/printcap\nServerKeychain " + root +
                     "/conf/ssl\nCreateSelfSignedCerts no\nUser lp\nGroup lp\nSystemGroup lpadmin root\n");
   if (start) Start();
 }
@@ -176,7 +176,8 @@ void SocketPrinter::Serve(std::stop_token stop) {
   }
 }
 
-std::vector<std::vector<std::uint8_t>> SocketPrinter::WaitForJobs(std::size_t count, std::chrono::milliseconds timeout) {
+std::vector<std::vector<std::uint8_t>> SocketPrinter::WaitForJobs(std::size_t count,
+                                                                  std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   changed_.wait_for(lock, timeout, [&] { return jobs_.size() >= count; });
   return jobs_;

@@ -396,11 +396,14 @@ bool WebSocketClient::HandleFrames(const Connection& connection, const std::stri
         }
         break;
       }
-      case WebSocketReceived::Kind::Ping: try { WriteFrame(*connection, opPong, item.payload);
+      case WebSocketReceived::Kind::Ping: {
+        try {
+          WriteFrame(*connection, opPong, item.payload);
         } catch (const std::exception&) {
           return end(-1, "");
         }
         break;
+      }
       case WebSocketReceived::Kind::Pong: {
         auto& pings = connection->pings_;
         const auto match =

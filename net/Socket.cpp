@@ -23,12 +23,6 @@ std::string ErrorText(const char* what, int error) {
 
 [[noreturn]] void Fail(const char* what) { throw SocketError(ErrorText(what, api::LastError())); }
 
-// Raises SocketError with the reason a wait did not end ready.
-void RequireReady(WaitResult result, const char* stopped, const char* timedOut) {
-  if (result == WaitResult::Stopped) throw SocketError(stopped);
-  if (result == WaitResult::TimedOut) throw SocketError(timedOut);
-}
-
 void RequireSockets() {
   if (!api::StartSockets()) throw SocketError("The socket library could not be started");
 }
@@ -183,7 +177,9 @@ Socket Socket::Connect(const std::string& host, std::uint16_t port, std::chrono:
   if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     const int error = api::LastError();
     if (!api::ConnectInProgress(error)) throw SocketError(ErrorText("connect", error));
-    RequireReady(connection.WaitWritable(TimeLeftUntil(deadline), &stop), "connect cancelled", "connect timed out");
+    const WaitResult connected = connection.WaitWritable(TimeLeftUntil(deadline), &stop);
+    if (connected == WaitResult::Stopped) throw SocketError("connect cancelled");
+    if (connected == WaitResult::TimedOut) throw SocketError("connect timed out");
     int pending = 0;
     api::AddressLength length = sizeof pending;
     if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&pending), &length) != 0) Fail("getsockopt");
@@ -306,15 +302,16 @@ std::optional<std::size_t> Socket::Receive(char* data, std::size_t size) {
   }
 }
 
-void Socket::SendAll(const char* data, std::size_t size, std::chrono::milliseconds timeout, const StopSignal& stop) {
+WaitResult Socket::SendAll(const char* data, std::size_t size, std::chrono::milliseconds timeout,
+                           const StopSignal* stop) {
   while (size > 0) {
-    if (stop.Raised()) throw SocketError("send on a closed connection");
     const std::size_t sent = Send(data, size);
     data += sent;
     size -= sent;
     if (size == 0 || sent > 0) continue;
-    RequireReady(WaitWritable(timeout, &stop), "send on a closed connection", "send timed out");
+    if (const WaitResult result = WaitWritable(timeout, stop); result != WaitResult::Ready) return result;
   }
+  return WaitResult::Ready;
 }
 
 bool Socket::HasBytesWaiting() {

@@ -98,10 +98,11 @@ class Socket {
   bool HasBytesWaiting();
   // As many of `size` bytes as the system takes now (0 when it takes none).
   std::size_t Send(const char* data, std::size_t size);
-  // All of `size` bytes, waiting while the system takes none. Raises
-  // SocketError on failure, once `stop` is raised, or when no byte has been
-  // taken for `timeout`.
-  void SendAll(const char* data, std::size_t size, std::chrono::milliseconds timeout, const StopSignal& stop);
+  // All of `size` bytes, waiting while the system takes none: Ready once
+  // they are all taken, TimedOut when no byte has been taken for `timeout`,
+  // Stopped when `stop` is raised during a wait. What fits the system's
+  // buffer goes out even after a stop. Raises SocketError on failure.
+  WaitResult SendAll(const char* data, std::size_t size, std::chrono::milliseconds timeout, const StopSignal* stop);
 
   // Ends our direction only: the peer sees the end, and may still send.
   // Safe beside another thread's wait or read: the handle stays ours until

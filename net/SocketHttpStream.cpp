@@ -29,14 +29,10 @@ bool SocketHttpStream::BytesWaiting(std::chrono::milliseconds wait) {
 }
 
 void SocketHttpStream::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const std::size_t sent = socket_.Send(bytes.data(), bytes.size());
-    bytes.remove_prefix(sent);
-    if (bytes.empty()) break;
-    // Only a peer that does not read makes us wait; a reply that fits the
-    // socket buffer goes out even while the server stops.
-    if (const WaitResult result = socket_.WaitWritable(sendTimeout_, &stop_); result != WaitResult::Ready) End(result);
-  }
+  // Only a peer that does not read makes us wait; a reply that fits the
+  // socket buffer goes out even while the server stops.
+  const WaitResult result = socket_.SendAll(bytes.data(), bytes.size(), sendTimeout_, &stop_);
+  if (result != WaitResult::Ready) End(result);
 }
 
 }  // namespace pavix::net

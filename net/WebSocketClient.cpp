@@ -47,6 +47,17 @@ std::string PingText() {
   return text;
 }
 
+// Writes all of `bytes` unless the connection is closing; raises SocketError
+// when it is, or when the server has taken nothing for `timeout`.
+void SendWhole(Socket& socket, std::string_view bytes, std::chrono::milliseconds timeout, const StopSignal& stop) {
+  if (stop.Raised()) throw SocketError("send on a closed connection");
+  switch (socket.SendAll(bytes.data(), bytes.size(), timeout, &stop)) {
+    case WaitResult::Ready: return;
+    case WaitResult::Stopped: throw SocketError("send on a closed connection");
+    case WaitResult::TimedOut: throw SocketError("send timed out");
+  }
+}
+
 // Up to `buffer`'s size of what has arrived: 0 at the end of the stream,
 // none when nothing is there yet. A reset ends the stream as a close does.
 std::optional<std::size_t> ReceiveSome(Socket& socket, std::vector<char>& buffer) {
@@ -182,7 +193,7 @@ void WebSocketClient::Connect() {
       OpeningRequestText(OpeningRequestLines({Host, Port, Options.Parameters, Options.Origin}, connection->key_));
   try {
     std::lock_guard write(connection->writeMutex_);
-    connection->socket_.SendAll(request.data(), request.size(), kWriteLimit, connection->stop_);
+    SendWhole(connection->socket_, request, kWriteLimit, connection->stop_);
   } catch (const std::exception& error) {
     EndAfterWriteError(connection, error);
     return;
@@ -217,7 +228,7 @@ void WebSocketClient::SendText(const std::string& text) {
 void WebSocketClient::WriteFrame(WebSocketConnection& connection, std::uint8_t opcode, const std::string& payload) {
   std::lock_guard lock(connection.writeMutex_);
   const std::string frame = EncodeFrame(static_cast<WebSocketOpcode>(opcode), payload, RandomBytes(4));
-  connection.socket_.SendAll(frame.data(), frame.size(), kWriteLimit, connection.stop_);
+  SendWhole(connection.socket_, frame, kWriteLimit, connection.stop_);
 }
 
 bool WebSocketClient::Claim(WebSocketConnection& connection) {
@@ -233,7 +244,7 @@ void WebSocketClient::Finish(const Connection& connection, int closeFrameCode, c
     const std::string frame =
         EncodeFrame(opClose, ClosePayload(static_cast<std::uint16_t>(closeFrameCode)), RandomBytes(4));
     try {
-      connection->socket_.SendAll(frame.data(), frame.size(), kCloseFrameLimit, connection->stop_);
+      SendWhole(connection->socket_, frame, kCloseFrameLimit, connection->stop_);
     } catch (const std::exception&) {
       // The peer is gone or stuck: the connection closes all the same.
     }

@@ -9,12 +9,8 @@ namespace pavix::test {
 net::Socket ConnectTo(std::uint16_t port, const std::string& host) { return net::Socket::Connect(host, port); }
 
 void SendAll(net::Socket& socket, const std::string& bytes) {
-  std::size_t offset = 0;
-  while (offset < bytes.size()) {
-    offset += socket.Send(bytes.data() + offset, bytes.size() - offset);
-    if (offset < bytes.size() && socket.WaitWritable(kClientPatience, nullptr) != net::WaitResult::Ready) {
-      throw net::SocketError("the server does not take the request");
-    }
+  if (socket.SendAll(bytes.data(), bytes.size(), kClientPatience, nullptr) != net::WaitResult::Ready) {
+    throw net::SocketError("the server does not take the request");
   }
 }
 

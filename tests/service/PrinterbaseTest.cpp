@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <barrier>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,17 +61,20 @@ TEST_F(PrinterbaseTest, ThreadsLoggingAtOnceDeliverEachLineOnceInTheirOwnOrder) 
   auto channel = MakeChannel();
   constexpr int kThreads = 8;
   constexpr int kLines = 50;
-  std::barrier start(kThreads);
+  // Not a std::barrier: MinGW's waits on atomics can lose a wake-up.
+  std::promise<void> go;
+  const std::shared_future<void> start = go.get_future().share();
   std::atomic<int> finished{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      start.arrive_and_wait();
+      start.wait();
       for (int i = 0; i < kLines; ++i) channel->Log(std::to_string(t) + ":" + std::to_string(i));
       ++finished;
       ui_.Post([] {});
     });
   }
+  go.set_value();
   ui_.ServeUntil([&] { return finished == kThreads; });
   for (auto& thread : threads) thread.join();
   ASSERT_EQ(lines_.size(), static_cast<std::size_t>(kThreads * kLines));

@@ -18,16 +18,23 @@ struct DocumentStatus {
     Delivered,  // the printer has every byte, or the spooler let go of the document
     Waiting,    // queued or being sent, nothing wrong reported
     Stopped,    // the spooler reports that the document cannot go on by itself
+    Discarded,  // ended by the spooler or by someone else without printing whole: it never prints
   };
-  // Why a document waits or stopped, where the spooler says.
+  // Why a document waits, stopped or was discarded, where the spooler says.
   enum class Problem { None, Offline, Paused, OutOfPaper, Error, Cancelled };
 
   State state = State::Waiting;
   Problem problem = Problem::None;
   // The spooler's own words about it (system code page); may be empty.
   std::string detail;
-  // Changes whenever the printer's queue moves (a document finished, this
-  // one advanced): equal marks mean the queue made no progress.
+  // The printer was being sent this document's bytes (it had connected, or
+  // reports bytes or pages of it): part of the ticket may be on paper.
+  bool sending = false;
+  // Changes whenever this document advances (its state, or the bytes or
+  // pages the spooler reports for it), or a document ahead of it in the
+  // queue is delivered. Documents joining behind it, and documents withdrawn
+  // ahead of it, leave it as it is: equal marks mean that this document made
+  // no progress.
   std::string progressMark;
 };
 

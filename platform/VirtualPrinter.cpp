@@ -139,7 +139,7 @@ class FiledDocument final : public ISpooledDocument {
     DocumentStatus status;
     if (where_ == Where::Filed) status.state = DocumentStatus::State::Delivered;
     if (where_ == Where::Withdrawn) {
-      status.state = DocumentStatus::State::Stopped;
+      status.state = DocumentStatus::State::Discarded;
       status.problem = DocumentStatus::Problem::Cancelled;
     }
     return status;

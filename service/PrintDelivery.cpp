@@ -64,29 +64,17 @@ std::string Because(std::string_view cause, const std::string& detail) {
   return text + texts::ToSystemCodePage("）");
 }
 
-// "，已打印 2 份（共 3 份）"
+// "，已打印 2 份（共 3 份）", or nothing when no copy printed.
 std::string CopiesPrinted(std::int32_t printed, std::int32_t copies) {
+  if (printed <= 0) return "";
   return texts::ToSystemCodePage("，") + texts::ToSystemCodePage(texts::kCopiesPrinted) + std::to_string(printed) +
          texts::ToSystemCodePage(texts::kCopiesPrintedOf) + std::to_string(copies) +
          texts::ToSystemCodePage(texts::kCopiesPrintedEnd);
 }
 
-// What became of the copies of a job that stopped half way.
-std::string Outcome(std::int32_t printed, std::int32_t copies, bool leftQueued) {
-  std::string text = printed > 0 ? CopiesPrinted(printed, copies) : "";
-  if (leftQueued) return text + texts::ToSystemCodePage(texts::kNotTakenStillQueued);
-  return text + texts::ToSystemCodePage(printed > 0 ? texts::kNotTakenRestWithdrawn : texts::kNotTakenWithdrawn);
-}
-
-std::string NotTakenText(const std::string& printer, const std::string& because, std::int32_t printed,
-                         std::int32_t copies, bool leftQueued) {
-  return texts::ToSystemCodePage(texts::kNotTakenPrinter) + printer +
-         texts::ToSystemCodePage(texts::kNotTakenNotTaken) + because + Outcome(printed, copies, leftQueued);
-}
-
 struct WithdrawResult {
   std::int32_t printed = 0;  // copies that had reached the printer after all
-  bool leftQueued = false;   // a copy could be neither withdrawn nor found printed
+  bool leftQueued = false;   // a copy could be neither withdrawn nor found ended
 };
 
 WithdrawResult WithdrawFrom(SpooledJob& job, std::size_t first) {
@@ -95,10 +83,12 @@ WithdrawResult WithdrawFrom(SpooledJob& job, std::size_t first) {
   for (std::size_t i = first; i < documents.size(); ++i) {
     std::string ignored;
     if (documents[i]->Withdraw(ignored)) continue;
-    // Too late to withdraw usually means it printed meanwhile.
-    if (documents[i]->Status().state == DocumentStatus::State::Delivered) {
+    // Refused because the copy had ended already: printed meanwhile, or
+    // cancelled by someone else. Neither is a copy left behind.
+    const DocumentStatus::State state = documents[i]->Status().state;
+    if (state == DocumentStatus::State::Delivered) {
       ++result.printed;
-    } else {
+    } else if (state != DocumentStatus::State::Discarded) {
       result.leftQueued = true;
     }
   }
@@ -110,45 +100,115 @@ std::int32_t CopiesQueuedUnfollowed(const SpooledJob& job, std::int32_t spooled)
   return job.Followed() ? 0 : spooled;
 }
 
-struct FollowOutcome {
-  std::size_t delivered = 0;  // copies the printer has, in order
-  std::string because;        // why the rest were not taken, when they were not
+// How the copy that was not delivered ended, as far as the spooler says.
+enum class Ending {
+  NotTaken,     // the printer was never reached
+  PartlyTaken,  // it was being sent when it stalled: part may be on paper
+  Cancelled,    // someone cancelled it in the queue, or the spooler aborted it
 };
 
-// Asks after the job's copies until the printer has all of them, the queue
-// stops or makes no progress for the stall bound, or `stop` comes. Copies
-// leave the queue in order: the first one not yet delivered is the one to ask
-// after.
+struct FollowOutcome {
+  std::size_t delivered = 0;  // copies the printer has, in order
+  Ending ending = Ending::NotTaken;
+  std::string because;  // why the rest were not taken, when they were not
+};
+
+// Asks after the job's copies until the printer has all of them, a copy is
+// discarded, stops for good or makes no progress of its own for the stall
+// bound, or `stop` comes. Copies leave the queue in order: the first one not
+// yet delivered is the one to ask after.
 template <class PollInterval>
 FollowOutcome FollowCopies(SpooledJob& job, std::stop_token stop, const DeliveryTiming& timing,
                            PollInterval pollInterval) {
   auto& documents = job.Documents();
   const auto start = Clock::now();
   auto lastProgress = start;
+  // Since when the spooler has said, look after look, that the copy stopped.
+  bool stopping = false;
+  Clock::time_point stoppedSince;
   std::string lastMark;
+  bool sending = false;  // the copy followed was seen going to the printer
   FollowOutcome outcome;
+  const auto endAs = [&](std::string because) {
+    outcome.ending = sending ? Ending::PartlyTaken : Ending::NotTaken;
+    outcome.because = std::move(because);
+  };
   while (outcome.delivered < documents.size()) {
     const DocumentStatus status = documents[outcome.delivered]->Status();
     const auto now = Clock::now();
     if (status.state == DocumentStatus::State::Delivered) {
       ++outcome.delivered;
       lastProgress = now;
+      lastMark.clear();
+      sending = false;
+      stopping = false;
       continue;
+    }
+    sending = sending || status.sending;
+    if (status.state == DocumentStatus::State::Discarded) {
+      outcome.ending = Ending::Cancelled;
+      break;
     }
     if (status.progressMark != lastMark) {
       lastMark = status.progressMark;
       lastProgress = now;
     }
-    if (status.state == DocumentStatus::State::Stopped || now - lastProgress >= timing.StallBound) {
-      outcome.because = Because(CauseText(status.problem), status.detail);
+    if (status.state != DocumentStatus::State::Stopped) {
+      stopping = false;
+    } else if (!stopping) {
+      stopping = true;
+      stoppedSince = now;
+    }
+    if ((stopping && now - stoppedSince >= timing.StopPersists) || now - lastProgress >= timing.StallBound) {
+      endAs(Because(CauseText(status.problem), status.detail));
       break;
     }
     if (!SleepUnlessStopped(stop, pollInterval(now - start))) {
-      outcome.because = Because(texts::kBecauseServiceStopped, "");
+      endAs(Because(texts::kBecauseServiceStopped, ""));
       break;
     }
   }
   return outcome;
+}
+
+std::string PrinterText(const std::string& printer) {
+  return texts::ToSystemCodePage(texts::kNotTakenPrinter) + printer;
+}
+
+// The waiter's message for copies that were not all delivered: what the
+// spooler said, how many printed, and what became of the rest.
+std::string NotDeliveredText(const SpooledJob& job, const FollowOutcome& outcome, const WithdrawResult& withdrawn) {
+  const std::int32_t printed = static_cast<std::int32_t>(outcome.delivered) + withdrawn.printed;
+  const std::string printer = PrinterText(job.Printer());
+  const std::string copiesPrinted = CopiesPrinted(printed, job.Copies());
+  switch (outcome.ending) {
+    case Ending::Cancelled:
+      return printer + texts::ToSystemCodePage(texts::kCancelledInQueue) + copiesPrinted +
+             texts::ToSystemCodePage(withdrawn.leftQueued ? texts::kCancelledRestQueued
+                                                          : texts::kCancelledInQueueResend);
+    case Ending::PartlyTaken:
+      return printer + texts::ToSystemCodePage(texts::kPartlyTakenMiddle) + outcome.because + copiesPrinted +
+             texts::ToSystemCodePage(withdrawn.leftQueued ? texts::kPartlyTakenRestQueued
+                                                          : texts::kPartlyTakenRestWithdrawn);
+    case Ending::NotTaken: break;
+  }
+  std::string rest = texts::ToSystemCodePage(printed > 0 ? texts::kNotTakenRestWithdrawn : texts::kNotTakenWithdrawn);
+  if (withdrawn.leftQueued) rest = texts::ToSystemCodePage(texts::kNotTakenStillQueued);
+  return printer + texts::ToSystemCodePage(texts::kNotTakenNotTaken) + outcome.because + copiesPrinted + rest;
+}
+
+// The cloud log's line for a job left in the queue that did not print.
+std::string NotYetTakenText(const SpooledJob& job, const FollowOutcome& outcome) {
+  const std::string printer = texts::ToSystemCodePage(texts::kCloudNotTakenYet) + job.Printer();
+  switch (outcome.ending) {
+    case Ending::Cancelled: return printer + texts::ToSystemCodePage(texts::kCancelledInQueue);
+    case Ending::PartlyTaken:
+      return printer + texts::ToSystemCodePage(texts::kPartlyTakenMiddle) + outcome.because +
+             texts::ToSystemCodePage(texts::kCloudPartlyTakenEnd);
+    case Ending::NotTaken: break;
+  }
+  return printer + texts::ToSystemCodePage(texts::kCloudNotTakenYetMiddle) + outcome.because +
+         texts::ToSystemCodePage(texts::kCloudNotTakenYetEnd);
 }
 
 }  // namespace
@@ -167,7 +227,7 @@ SpooledJob SpoolCopies(std::int32_t copies, const TPrintData& data) {
       const WithdrawResult withdrawn = WithdrawFrom(job, 0);
       const std::int32_t printed = withdrawn.printed + CopiesQueuedUnfollowed(job, copy - 1);
       // The copies before were withdrawn: say so only where some were not.
-      if (printed > 0) message += CopiesPrinted(printed, copies);
+      message += CopiesPrinted(printed, copies);
       if (withdrawn.leftQueued) message += texts::ToSystemCodePage(texts::kNotTakenStillQueued);
       throw PrintError(message);
     }
@@ -176,9 +236,9 @@ SpooledJob SpoolCopies(std::int32_t copies, const TPrintData& data) {
     for (std::size_t i = 0; i < job.Documents().size(); ++i) {
       std::string reason;
       if (job.Documents()[i]->Release(reason)) continue;
-      const WithdrawResult withdrawn = WithdrawFrom(job, 0);
-      throw PrintError(NotTakenText(job.Printer(), Because(texts::kBecauseError, reason), withdrawn.printed, copies,
-                                    withdrawn.leftQueued));
+      FollowOutcome refused;
+      refused.because = Because(texts::kBecauseError, reason);
+      throw PrintError(NotDeliveredText(job, refused, WithdrawFrom(job, 0)));
     }
   }
   return job;
@@ -190,10 +250,7 @@ void AwaitDelivery(SpooledJob& job, std::stop_token stop, const DeliveryTiming& 
   const FollowOutcome outcome =
       FollowCopies(job, stop, timing, [&timing](Clock::duration waited) { return PollInterval(waited, timing); });
   if (outcome.delivered == job.Documents().size()) return;
-  const WithdrawResult withdrawn = WithdrawFrom(job, outcome.delivered);
-  throw NotDeliveredError(NotTakenText(job.Printer(), outcome.because,
-                                       static_cast<std::int32_t>(outcome.delivered) + withdrawn.printed, job.Copies(),
-                                       withdrawn.leftQueued));
+  throw NotDeliveredError(NotDeliveredText(job, outcome, WithdrawFrom(job, outcome.delivered)));
 }
 
 struct DeliveryWatch::State {
@@ -222,9 +279,7 @@ struct DeliveryWatch::State {
   void FollowOne(SpooledJob& job, std::stop_token stop) {
     const FollowOutcome outcome = FollowCopies(job, stop, timing, [this](Clock::duration) { return timing.SlowPoll; });
     if (outcome.delivered == job.Documents().size() || stop.stop_requested()) return;
-    report(texts::ToSystemCodePage(texts::kCloudNotTakenYet) + job.Printer() +
-           texts::ToSystemCodePage(texts::kCloudNotTakenYetMiddle) + outcome.because +
-           texts::ToSystemCodePage(texts::kCloudNotTakenYetEnd));
+    report(NotYetTakenText(job, outcome));
   }
 
   std::function<void(const std::string&)> report;

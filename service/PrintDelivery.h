@@ -17,10 +17,14 @@
 namespace pavix {
 
 struct DeliveryTiming {
-  // How long the printer's queue may make no progress at all before a job
-  // counts as not taken. It bounds progress, not age: a long queue that
-  // moves is waited for.
+  // How long a job may make no progress of its own before it counts as not
+  // taken: its own documents advance, or a job ahead of it is delivered. It
+  // bounds progress, not age: a long queue that moves is waited for, while
+  // jobs that join behind, or are withdrawn ahead, buy no time.
   std::chrono::milliseconds StallBound{10000};
+  // How long the spooler must keep saying that a document stopped before it
+  // counts: a port that flags a write time-out for a moment retries by itself.
+  std::chrono::milliseconds StopPersists{1000};
   // Asking the spooler after a job: often at first, where a healthy printer
   // answers, then less often.
   std::chrono::milliseconds FirstPoll{5};
@@ -62,15 +66,18 @@ class NotDeliveredError : public PrintError {
 // withdrawn and the error says so.
 SpooledJob SpoolCopies(std::int32_t copies, const TPrintData& data);
 
-// Waits until the printer has every copy. A queue that stops, or makes no
+// Waits until the printer has every copy. A copy that stops, or makes no
 // progress for the stall bound, withdraws the copies still queued and raises
-// NotDeliveredError; so does `stop`.
+// NotDeliveredError; so does `stop`. The message says whether the printer
+// was never reached, may have printed part of a copy, or whether someone
+// cancelled a copy in the queue.
 void AwaitDelivery(SpooledJob& job, std::stop_token stop, const DeliveryTiming& timing = {});
 
 // Follows jobs that must not be withdrawn, because nobody could send them
 // again, on a thread of its own: a job the printer does not take within the
 // stall bound is reported once through `report` (the warning line, system
-// code page) and stays queued.
+// code page) and stays queued; one cancelled in the queue is reported as
+// such, since it will not print.
 class DeliveryWatch {
  public:
   explicit DeliveryWatch(std::function<void(const std::string&)> report, DeliveryTiming timing = {});

@@ -43,6 +43,21 @@ inline constexpr std::string_view kNotTakenStillQueued = "，撤销失败，单�
 inline constexpr std::string_view kCloudNotTakenYet = "云打印：打印机【";
 inline constexpr std::string_view kCloudNotTakenYetMiddle = "】暂未接收单据";
 inline constexpr std::string_view kCloudNotTakenYetEnd = "，单据保留在打印队列中，打印机恢复后将自动打印";
+// A copy that the printer was being sent when it stalled: the printer's
+// name, then the same "why" as above, then what became of the rest. Part of
+// the ticket may be on paper, so a resend could print it twice.
+inline constexpr std::string_view kPartlyTakenMiddle = "】接收此单据时中断";
+inline constexpr std::string_view kPartlyTakenRestWithdrawn =
+    "，可能已打印部分内容，其余部分已撤销，请先检查打印机再决定是否重新发送";
+inline constexpr std::string_view kPartlyTakenRestQueued =
+    "，可能已打印部分内容，撤销失败，其余部分可能稍后打印，请检查打印机";
+inline constexpr std::string_view kCloudPartlyTakenEnd = "，可能已打印部分内容，单据保留在打印队列中，请检查打印机";
+// A copy that someone cancelled in the print queue (or the spooler aborted):
+// it will never print. The printer's name, then this; for a local job the
+// other copies' fate and the advice follow.
+inline constexpr std::string_view kCancelledInQueue = "】的单据已在打印队列中被取消，不会打印";
+inline constexpr std::string_view kCancelledInQueueResend = "，如需打印请重新发送";
+inline constexpr std::string_view kCancelledRestQueued = "，其余份数撤销失败，可能稍后打印";
 // Why, as far as the spooler says.
 inline constexpr std::string_view kBecauseOffline = "打印机离线";
 inline constexpr std::string_view kBecausePaused = "打印队列已暂停";

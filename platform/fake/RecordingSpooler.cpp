@@ -15,13 +15,18 @@ class RecordedDocument final : public ISpooledDocument {
     RecordingSpooler::Document& document = spooler_.documents_[index_];
     DocumentStatus status;
     status.progressMark = "queue";
-    if (document.withdrawn) {
-      status.state = DocumentStatus::State::Stopped;
+    if (document.withdrawn || document.cancelledElsewhere) {
+      status.state = DocumentStatus::State::Discarded;
       status.problem = DocumentStatus::Problem::Cancelled;
     } else if (document.delivered) {
       status.state = DocumentStatus::State::Delivered;
     } else if (document.held && !document.released) {
       status.progressMark = "held";
+    } else if (spooler_.stoppedLooks_ > 0) {
+      --spooler_.stoppedLooks_;
+      status.state = DocumentStatus::State::Stopped;
+      status.problem = spooler_.problem_;
+      status.detail = "stopped for a moment";
     } else if (spooler_.printer_ == RecordingSpooler::Printer::Taking) {
       document.delivered = true;
       status.state = DocumentStatus::State::Delivered;
@@ -29,6 +34,10 @@ class RecordedDocument final : public ISpooledDocument {
       status.state = DocumentStatus::State::Stopped;
       status.problem = spooler_.problem_;
       status.detail = "stopped by the test";
+    } else if (spooler_.printer_ == RecordingSpooler::Printer::Stalled) {
+      status.sending = true;
+      status.progressMark = "sending";
+      status.detail = "Waiting for printer to finish.";
     }
     return status;
   }
@@ -44,6 +53,10 @@ class RecordedDocument final : public ISpooledDocument {
     RecordingSpooler::Document& document = spooler_.documents_[index_];
     if (document.delivered) {
       errorText = "already printed";
+      return false;
+    }
+    if (document.cancelledElsewhere) {
+      errorText = "already cancelled";
       return false;
     }
     document.withdrawn = true;
@@ -161,6 +174,17 @@ void RecordingSpooler::SetPrinter(Printer printer, DocumentStatus::Problem probl
   std::lock_guard lock(mutex_);
   printer_ = printer;
   problem_ = problem;
+}
+
+void RecordingSpooler::StopForLooks(DocumentStatus::Problem problem, int looks) {
+  std::lock_guard lock(mutex_);
+  problem_ = problem;
+  stoppedLooks_ = looks;
+}
+
+void RecordingSpooler::CancelElsewhere(std::size_t document) {
+  std::lock_guard lock(mutex_);
+  documents_.at(document).cancelledElsewhere = true;
 }
 
 bool RecordingSpooler::ShouldFail(Step step, std::size_t* acceptedBytes) {

@@ -28,7 +28,8 @@ class RecordingSpooler final : public ISpooler {
     bool held = false;  // asked to wait in the queue until released
     bool released = false;
     bool withdrawn = false;
-    bool delivered = false;  // the printer has it
+    bool cancelledElsewhere = false;  // by someone else, in the queue
+    bool delivered = false;           // the printer has it
   };
 
   // What the printer does with documents that are followed.
@@ -36,6 +37,7 @@ class RecordingSpooler final : public ISpooler {
     Taking,   // takes each as soon as it may
     Silent,   // takes nothing and says nothing
     Stopped,  // takes nothing and says why (the problem given)
+    Stalled,  // was sent part of the document, then stopped reading, and says nothing
   };
 
   explicit RecordingSpooler(std::vector<std::string> printers = {"Receipt"}) : printers_(std::move(printers)) {}
@@ -48,6 +50,12 @@ class RecordingSpooler final : public ISpooler {
   // when `canHold`); before, the spooler cannot tell what becomes of them.
   void FollowDocuments(bool canHold = true);
   void SetPrinter(Printer printer, DocumentStatus::Problem problem = DocumentStatus::Problem::None);
+  // The printer says it stopped, for the problem given, on the next `looks`
+  // looks at a document, then takes documents again: a port that flags a
+  // write time-out for a moment and retries by itself.
+  void StopForLooks(DocumentStatus::Problem problem, int looks);
+  // Someone cancels the document in the queue, as the queue window does.
+  void CancelElsewhere(std::size_t document);
 
   std::vector<Document> Documents() const;
   int OpenConnections() const;
@@ -72,6 +80,7 @@ class RecordingSpooler final : public ISpooler {
   bool canHold_ = false;
   Printer printer_ = Printer::Taking;
   DocumentStatus::Problem problem_ = DocumentStatus::Problem::None;
+  int stoppedLooks_ = 0;
 };
 
 }  // namespace pavix::platform

@@ -2,6 +2,7 @@
 // the order written; CUPS_SERVER chooses the scheduler, as for every client.
 #include <cups/cups.h>
 
+#include <set>
 #include <string_view>
 
 #include "CodePage.h"
@@ -49,6 +50,10 @@ class JobRequest {
   }
   JobRequest(const JobRequest&) = delete;
   JobRequest& operator=(const JobRequest&) = delete;
+
+  void AddKeyword(const char* name, const char* value) {
+    ippAddString(request_, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, name, nullptr, value);
+  }
 
   void Ask(std::initializer_list<const char*> attributes) {
     const std::vector<const char*> names(attributes);
@@ -105,7 +110,8 @@ bool HasReason(ipp_t* printer, std::string_view wanted) {
 
 // A raw job that CUPS has taken whole. It is asked after over the calling
 // thread's own connection to the scheduler, which libcups keeps open, so that
-// many jobs followed at once hold no connection each.
+// many jobs followed at once hold no connection each. Only the thread that
+// follows it asks.
 class CupsSpooledDocument final : public ISpooledDocument {
  public:
   CupsSpooledDocument(std::string printer, int jobId, bool held)
@@ -113,8 +119,10 @@ class CupsSpooledDocument final : public ISpooledDocument {
 
   DocumentStatus Status() override {
     DocumentStatus status;
+    // An unanswered look says nothing new: the job made no progress by it.
+    status.progressMark = lastMark_;
     JobRequest job(IPP_OP_GET_JOB_ATTRIBUTES, printer_, jobId_);
-    job.Ask({"job-state"});
+    job.Ask({"job-state", "job-impressions-completed", "job-media-sheets-completed"});
     ipp_t* jobAnswer = job.Send(http_);
     if (jobAnswer == nullptr) {
       // The scheduler went away or forgot the job: nothing moves until it is back.
@@ -123,10 +131,8 @@ class CupsSpooledDocument final : public ISpooledDocument {
     }
     const int jobState = IntegerAttribute(jobAnswer, "job-state", IPP_JSTATE_PENDING);
     JobRequest printer(IPP_OP_GET_PRINTER_ATTRIBUTES, printer_, 0);
-    printer.Ask({"printer-state", "printer-state-reasons", "printer-state-message", "queued-job-count"});
+    printer.Ask({"printer-state", "printer-state-reasons", "printer-state-message"});
     ipp_t* printerAnswer = printer.Send(http_);
-    const int queued = printerAnswer != nullptr ? IntegerAttribute(printerAnswer, "queued-job-count", -1) : -1;
-    status.progressMark = std::to_string(jobState) + "/" + std::to_string(queued);
     if (printerAnswer != nullptr) {
       status.problem = ProblemOf(printerAnswer);
       if (const char* message =
@@ -138,6 +144,8 @@ class CupsSpooledDocument final : public ISpooledDocument {
         status.problem = DocumentStatus::Problem::Paused;
       }
     }
+    if (jobState == IPP_JSTATE_PENDING) FollowJobsAhead();
+    status.sending = jobState == IPP_JSTATE_PROCESSING && IsSending(jobAnswer, printerAnswer, status.detail);
     switch (jobState) {
       case IPP_JSTATE_COMPLETED:
         status.state = DocumentStatus::State::Delivered;
@@ -145,7 +153,8 @@ class CupsSpooledDocument final : public ISpooledDocument {
         break;
       case IPP_JSTATE_CANCELED:
       case IPP_JSTATE_ABORTED:
-        status.state = DocumentStatus::State::Stopped;
+        // Ended for good, by us, by someone at the queue or by the scheduler.
+        status.state = DocumentStatus::State::Discarded;
         status.problem =
             jobState == IPP_JSTATE_CANCELED ? DocumentStatus::Problem::Cancelled : DocumentStatus::Problem::Error;
         break;
@@ -169,6 +178,15 @@ class CupsSpooledDocument final : public ISpooledDocument {
         }
         break;
     }
+    // The job's own advance: its bytes reaching the printer, its pages, and
+    // jobs ahead of it delivered. Not its move from pending to processing,
+    // which a job ahead being withdrawn also brings.
+    status.progressMark = std::to_string(status.sending) + "/" + (status.sending ? status.detail : "") + "/" +
+                          std::to_string(IntegerAttribute(jobAnswer, "job-impressions-completed", 0)) + "/" +
+                          std::to_string(IntegerAttribute(jobAnswer, "job-media-sheets-completed", 0)) + "/" +
+                          std::to_string(deliveredAhead_) + "/" +
+                          std::to_string(status.state == DocumentStatus::State::Stopped);
+    lastMark_ = status.progressMark;
     return status;
   }
 
@@ -190,10 +208,56 @@ class CupsSpooledDocument final : public ISpooledDocument {
   }
 
  private:
+  // Whether the printer was reached and is being sent this job's bytes:
+  // the backend's word for waiting on a printer that has the data, the page
+  // the scheduler counts once the data went out, or the backend's own
+  // messages once it connected. Its other messages ("Connecting to
+  // printer.", "The printer is not responding.") mean it has not got there;
+  // so does everything a scheduler in another language says, but for the
+  // word and the page count.
+  static bool IsSending(ipp_t* job, ipp_t* printer, const std::string& message) {
+    if (IntegerAttribute(job, "job-impressions-completed", 0) > 0) return true;
+    if (printer == nullptr) return false;
+    if (HasReason(printer, "cups-waiting-for-job-completed")) return true;
+    for (const char* sending : {"Connected to printer.", "Copying print data.", "Sending data to printer.",
+                                "Waiting for printer to finish.", "Print file sent."}) {
+      if (message == sending) return true;
+    }
+    return false;
+  }
+
+  // Counts the jobs ahead of this one (those CUPS numbered before it) that
+  // left the queue printed; one cancelled or withdrawn ahead is no progress.
+  void FollowJobsAhead() {
+    JobRequest jobs(IPP_OP_GET_JOBS, printer_, 0);
+    jobs.AddKeyword("which-jobs", "not-completed");
+    jobs.Ask({"job-id"});
+    ipp_t* answer = jobs.Send(http_);
+    if (answer == nullptr) return;
+    std::set<int> ahead;
+    for (ipp_attribute_t* id = ippFindAttribute(answer, "job-id", IPP_TAG_INTEGER); id != nullptr;
+         id = ippFindNextAttribute(answer, "job-id", IPP_TAG_INTEGER)) {
+      if (ippGetInteger(id, 0) < jobId_) ahead.insert(ippGetInteger(id, 0));
+    }
+    for (const int id : ahead_) {
+      if (ahead.contains(id)) continue;
+      JobRequest left(IPP_OP_GET_JOB_ATTRIBUTES, printer_, id);
+      left.Ask({"job-state"});
+      if (ipp_t* state = left.Send(http_);
+          state != nullptr && IntegerAttribute(state, "job-state", 0) == IPP_JSTATE_COMPLETED) {
+        ++deliveredAhead_;
+      }
+    }
+    ahead_ = std::move(ahead);
+  }
+
   http_t* const http_ = CUPS_HTTP_DEFAULT;
   std::string printer_;
   int jobId_;
   bool held_;
+  std::string lastMark_;
+  std::set<int> ahead_;
+  int deliveredAhead_ = 0;
 };
 
 class CupsConnection final : public IPrinterConnection {

@@ -22,6 +22,7 @@ const TPrintData kTicket{{27, 64}, {10}};
 DeliveryTiming Short() {
   DeliveryTiming timing;
   timing.StallBound = 300ms;
+  timing.StopPersists = 100ms;
   return timing;
 }
 
@@ -141,6 +142,44 @@ TEST_F(PrintDeliveryTest, ACopyAlreadyPrintedIsCountedInTheReply) {
   EXPECT_TRUE(documents[1].withdrawn && documents[2].withdrawn);
 }
 
+TEST_F(PrintDeliveryTest, ACopyCancelledInTheQueueIsSaidToNeverPrint) {
+  // The second copy is cancelled by someone at the queue while the printer is
+  // off; the first had printed before.
+  spooler_.FollowDocuments(false);
+  SpooledJob job = SpoolCopies(3, kTicket);
+  ASSERT_EQ(job.Documents()[0]->Status().state, DocumentStatus::State::Delivered);
+  spooler_.SetPrinter(RecordingSpooler::Printer::Silent);
+  spooler_.CancelElsewhere(1);
+  try {
+    AwaitDelivery(job, {}, Short());
+    ADD_FAILURE() << "no error";
+  } catch (const NotDeliveredError& error) {
+    EXPECT_EQ(platform::SystemToUtf8(error.what()),
+              "打印机【Receipt】的单据已在打印队列中被取消，不会打印，已打印 1 份（共 3 份），如需打印请重新发送");
+  }
+  const auto documents = spooler_.Documents();
+  EXPECT_TRUE(documents[2].withdrawn);
+  EXPECT_FALSE(documents[0].withdrawn);
+}
+
+TEST_F(PrintDeliveryTest, APrinterThatStalledMidTicketIsSaidToHaveTakenPart) {
+  spooler_.SetPrinter(RecordingSpooler::Printer::Stalled);
+  EXPECT_EQ(Deliver(2),
+            "打印机【Receipt】接收此单据时中断（打印机长时间无响应：Waiting for printer to finish.），"
+            "可能已打印部分内容，其余部分已撤销，请先检查打印机再决定是否重新发送");
+  for (const auto& document : spooler_.Documents()) EXPECT_TRUE(document.withdrawn);
+}
+
+TEST_F(PrintDeliveryTest, AStopThatClearsOnTheNextLookIsNoStop) {
+  // A port flags a write time-out for a moment, then takes the job.
+  DeliveryTiming timing = Short();
+  timing.StallBound = 5s;
+  spooler_.StopForLooks(DocumentStatus::Problem::Error, 3);
+  SpooledJob job = SpoolCopies(1, kTicket);
+  EXPECT_NO_THROW(AwaitDelivery(job, {}, timing));
+  EXPECT_TRUE(spooler_.Documents().at(0).delivered);
+}
+
 TEST_F(PrintDeliveryTest, TheWatchReportsAJobNotTakenOnceAndLeavesItQueued) {
   std::mutex mutex;
   std::vector<std::string> reports;
@@ -163,10 +202,26 @@ TEST_F(PrintDeliveryTest, TheWatchReportsAJobNotTakenOnceAndLeavesItQueued) {
     std::this_thread::sleep_for(20ms);
   }
   std::this_thread::sleep_for(400ms);  // a second report would come by now
-  std::lock_guard lock(mutex);
-  EXPECT_EQ(reports, (std::vector<std::string>{"云打印：打印机【Receipt】暂未接收单据（打印机长时间无响应），"
-                                               "单据保留在打印队列中，打印机恢复后将自动打印"}));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(reports, (std::vector<std::string>{"云打印：打印机【Receipt】暂未接收单据（打印机长时间无响应），"
+                                                 "单据保留在打印队列中，打印机恢复后将自动打印"}));
+  }
   for (const auto& document : spooler_.Documents()) EXPECT_FALSE(document.withdrawn);
+
+  // One that someone cancels in the queue is not said to be kept.
+  watch.Follow(SpoolCopies(1, kTicket));
+  spooler_.CancelElsewhere(spooler_.Documents().size() - 1);
+  for (int i = 0; i < 100; ++i) {
+    {
+      std::lock_guard lock(mutex);
+      if (reports.size() > 1) break;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[1], "云打印：打印机【Receipt】的单据已在打印队列中被取消，不会打印");
 }
 
 }  // namespace

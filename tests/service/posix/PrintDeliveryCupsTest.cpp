@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <iostream>
 
 #include "CodePage.h"
 #include "CupsSandbox.h"
@@ -64,6 +65,66 @@ TEST_F(PrintDeliveryCupsTest, APrinterSwitchedOffGetsNothingEvenWhenItComesBack)
   EXPECT_EQ(cups_.ActiveJobs("Receipt"), 0);
   printer_.SwitchOn();
   EXPECT_TRUE(printer_.WaitForJobs(1, 3s).empty());
+}
+
+TEST_F(PrintDeliveryCupsTest, EachJobToAPrinterSwitchedOffIsAnsweredWithinItsOwnBound) {
+  // The lunch rush with the printer off: a job every 3 s. Jobs joining behind
+  // one, and jobs withdrawn ahead of it, buy it no time.
+  printer_.SwitchOff();
+  constexpr int kJobs = 15;
+  std::vector<std::future<std::pair<std::string, Clock::duration>>> jobs;
+  for (int i = 0; i < kJobs; ++i) {
+    if (i > 0) std::this_thread::sleep_for(3s);
+    jobs.push_back(std::async(std::launch::async, [] {
+      const auto arrived = Clock::now();
+      std::string failure = Print(1);
+      return std::pair{std::move(failure), Clock::now() - arrived};
+    }));
+  }
+  std::string answeredAfter;
+  for (int i = 0; i < kJobs; ++i) {
+    const auto [failure, took] = jobs[i].get();
+    answeredAfter += " " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+    EXPECT_TRUE(failure.starts_with("打印机【Receipt】没有接收此单据")) << i << ": " << failure;
+    EXPECT_LT(took, 25s) << "job " << i << " took "
+                         << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  }
+  std::cout << "answered after (ms):" << answeredAfter << std::endl;
+  EXPECT_EQ(cups_.ActiveJobs("Receipt"), 0);
+  printer_.SwitchOn();
+  EXPECT_TRUE(printer_.WaitForJobs(1, 3s).empty());
+}
+
+TEST_F(PrintDeliveryCupsTest, AJobCancelledAtTheQueueIsSaidToNeverPrint) {
+  printer_.SwitchOff();
+  auto job = std::async(std::launch::async, [] { return Print(1); });
+  for (int i = 0; i < 100 && cups_.ActiveJobs("Receipt") == 0; ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(cups_.ActiveJobs("Receipt"), 1);
+  ASSERT_TRUE(cups_.CancelJobs("Receipt"));
+  ASSERT_EQ(job.wait_for(10s), std::future_status::ready);
+  const std::string failure = job.get();
+  EXPECT_EQ(failure, "打印机【Receipt】的单据已在打印队列中被取消，不会打印，如需打印请重新发送");
+  EXPECT_EQ(failure.find("可能稍后打印"), std::string::npos);
+}
+
+TEST_F(PrintDeliveryCupsTest, APrinterThatStopsReadingMidTicketIsSaidToHaveTakenPart) {
+  // Paper out in the middle of a logo: the printer reads 4 KiB of 64 KB.
+  printer_.StopReadingAfter(4096);
+  const TPrintData logo(16, TPrintItem(4096, 0x55));
+  std::string failure;
+  try {
+    SpooledJob job = SpoolCopies(1, logo);
+    AwaitDelivery(job, {});
+  } catch (const NotDeliveredError& error) {
+    failure = platform::SystemToUtf8(error.what());
+  }
+  EXPECT_TRUE(failure.starts_with("打印机【Receipt】接收此单据时中断（")) << failure;
+  EXPECT_TRUE(failure.ends_with("），可能已打印部分内容，其余部分已撤销，请先检查打印机再决定是否重新发送")) << failure;
+  EXPECT_EQ(cups_.ActiveJobs("Receipt"), 0);
+  printer_.SwitchOff();
+  const auto received = printer_.WaitForJobs(1, 5s);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].size(), 4096u);
 }
 
 TEST_F(PrintDeliveryCupsTest, ADisabledQueueFailsAtOnceAndKeepsNothing) {

@@ -101,6 +101,10 @@ bool CupsSandbox::Enable(const std::string& printer) const {
   return RunToSuccess({"/usr/sbin/cupsenable", "-h", socket_, printer});
 }
 
+bool CupsSandbox::CancelJobs(const std::string& printer) const {
+  return RunToSuccess({"/usr/bin/cancel", "-h", socket_, "-a", printer});
+}
+
 int CupsSandbox::ActiveJobs(const std::string& printer) const {
   cups_job_t* jobs = nullptr;
   const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
@@ -139,6 +143,16 @@ void SocketPrinter::SwitchOff() {
   listener_ = -1;
 }
 
+void SocketPrinter::StopReadingAfter(std::size_t bytes) {
+  std::lock_guard lock(mutex_);
+  readLimit_ = bytes;
+}
+
+std::size_t SocketPrinter::ReadLimit() {
+  std::lock_guard lock(mutex_);
+  return readLimit_;
+}
+
 void SocketPrinter::SwitchOn() {
   if (listener_ < 0) Listen();
 }
@@ -157,9 +171,19 @@ void SocketPrinter::Serve(std::stop_token stop) {
     if (connection < 0) continue;
     std::vector<std::uint8_t> job;
     std::uint8_t buffer[4096];
+    const std::size_t limit = ReadLimit();
     ssize_t n = 0;
-    while (readable(connection) && (n = ::read(connection, buffer, sizeof buffer)) > 0) {
+    while (job.size() < limit && readable(connection) &&
+           (n = ::read(connection, buffer, std::min(sizeof buffer, limit - job.size()))) > 0) {
       job.insert(job.end(), buffer, buffer + n);
+    }
+    if (job.size() >= limit) {
+      // Stuck until switched off: what the sender still has waits in its
+      // buffers, and a sender that has written everything waits for an end
+      // that never comes.
+      std::mutex stuck;
+      std::unique_lock lock(stuck);
+      std::condition_variable_any().wait(lock, stop, [] { return false; });
     }
     ::close(connection);
     std::lock_guard lock(mutex_);

@@ -37,6 +37,8 @@ class CupsSandbox {
   // Stops and restarts a queue as cupsdisable and cupsenable do.
   bool Disable(const std::string& printer) const;
   bool Enable(const std::string& printer) const;
+  // Cancels every job of `printer`, as someone at the queue does with cancel.
+  bool CancelJobs(const std::string& printer) const;
   // Jobs of `printer` that are pending, held or printing.
   int ActiveJobs(const std::string& printer) const;
 
@@ -62,6 +64,10 @@ class SocketPrinter {
   // again it takes them on the same port.
   void SwitchOff();
   void SwitchOn();
+  // From the next job on, the printer reads this many bytes of a job and
+  // then no more, as one whose paper ran out mid-ticket, until it is
+  // switched off; only then is the job's data what it read.
+  void StopReadingAfter(std::size_t bytes);
   std::string DeviceUri() const { return "socket://127.0.0.1:" + std::to_string(port_); }
   // The jobs received once there are `count` of them, or all there are when
   // `timeout` passes first.
@@ -69,6 +75,7 @@ class SocketPrinter {
 
  private:
   void Serve(std::stop_token stop);
+  std::size_t ReadLimit();
   void Listen();
 
   std::filesystem::path jobFolder_;
@@ -77,6 +84,7 @@ class SocketPrinter {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::vector<std::uint8_t>> jobs_;
+  std::size_t readLimit_ = SIZE_MAX;
   std::jthread server_;
 };
 

@@ -2,6 +2,7 @@
 // the order written; CUPS_SERVER chooses the scheduler, as for every client.
 #include <cups/cups.h>
 
+#include <chrono>
 #include <set>
 #include <string_view>
 
@@ -131,7 +132,7 @@ class CupsSpooledDocument final : public ISpooledDocument {
     }
     const int jobState = IntegerAttribute(jobAnswer, "job-state", IPP_JSTATE_PENDING);
     JobRequest printer(IPP_OP_GET_PRINTER_ATTRIBUTES, printer_, 0);
-    printer.Ask({"printer-state", "printer-state-reasons", "printer-state-message"});
+    printer.Ask({"printer-state", "printer-state-reasons", "printer-state-message", "queued-job-count"});
     ipp_t* printerAnswer = printer.Send(http_);
     if (printerAnswer != nullptr) {
       status.problem = ProblemOf(printerAnswer);
@@ -144,7 +145,9 @@ class CupsSpooledDocument final : public ISpooledDocument {
         status.problem = DocumentStatus::Problem::Paused;
       }
     }
-    if (jobState == IPP_JSTATE_PENDING) FollowJobsAhead();
+    if (jobState == IPP_JSTATE_PENDING) {
+      FollowJobsAhead(printerAnswer != nullptr ? IntegerAttribute(printerAnswer, "queued-job-count", -1) : -1);
+    }
     status.sending = jobState == IPP_JSTATE_PROCESSING && IsSending(jobAnswer, printerAnswer, status.detail);
     switch (jobState) {
       case IPP_JSTATE_COMPLETED:
@@ -228,7 +231,17 @@ class CupsSpooledDocument final : public ISpooledDocument {
 
   // Counts the jobs ahead of this one (those CUPS numbered before it) that
   // left the queue printed; one cancelled or withdrawn ahead is no progress.
-  void FollowJobsAhead() {
+  // The queue is listed only when it got shorter, or a while after the last
+  // listing (a job may join as another leaves), so that a burst of jobs
+  // waiting for each other does not keep the scheduler busy answering.
+  void FollowJobsAhead(int queued) {
+    const auto now = std::chrono::steady_clock::now();
+    if (queued >= 0 && queued >= queuedBefore_ && now - listedAt_ < kListAtLeastEvery) {
+      queuedBefore_ = queued;
+      return;
+    }
+    queuedBefore_ = queued;
+    listedAt_ = now;
     JobRequest jobs(IPP_OP_GET_JOBS, printer_, 0);
     jobs.AddKeyword("which-jobs", "not-completed");
     jobs.Ask({"job-id"});
@@ -256,8 +269,12 @@ class CupsSpooledDocument final : public ISpooledDocument {
   int jobId_;
   bool held_;
   std::string lastMark_;
+  static constexpr std::chrono::seconds kListAtLeastEvery{1};
+
   std::set<int> ahead_;
   int deliveredAhead_ = 0;
+  int queuedBefore_ = -1;
+  std::chrono::steady_clock::time_point listedAt_{};
 };
 
 class CupsConnection final : public IPrinterConnection {

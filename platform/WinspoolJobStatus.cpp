@@ -131,8 +131,12 @@ std::string WinspoolJobStatus::ProgressMark() const {
 }
 
 DocumentStatus WinspoolJobStatus::Look(const WinspoolLook& look) {
-  if (look.job) Remember(*look.job);
-  CountHeadLeaving(look.head);
+  if (look.job) {
+    Remember(*look.job);
+    // A job at the head is its own queue head; the back-end need not ask.
+    const bool atHead = !look.head && position_ == 1;
+    CountHeadLeaving(atHead ? WinspoolLook::QueueHead{jobId_, status_} : look.head);
+  }
   if ((status_ & kJobPrinting) && (bytesPrinted_ > 0 || pagesPrinted_ > 0)) sending_ = true;
   if (!ended_) ended_ = Ending(look);
   if (ended_) return Ended();

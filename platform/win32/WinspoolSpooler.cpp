@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <iterator>
 #include <limits>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "Spooler.h"
 #include "Win32ErrorText.h"
+#include "WinspoolJobStatus.h"
 
 namespace pavix::platform {
 
@@ -40,106 +42,190 @@ std::vector<BYTE> Ask(Query query) {
   }
 }
 
-using Problem = DocumentStatus::Problem;
+// The reading of the answers is shared with every system, where it is tested.
+static_assert(winspool::kJobPaused == JOB_STATUS_PAUSED && winspool::kJobError == JOB_STATUS_ERROR &&
+              winspool::kJobDeleting == JOB_STATUS_DELETING && winspool::kJobSpooling == JOB_STATUS_SPOOLING &&
+              winspool::kJobPrinting == JOB_STATUS_PRINTING && winspool::kJobOffline == JOB_STATUS_OFFLINE &&
+              winspool::kJobPaperOut == JOB_STATUS_PAPEROUT && winspool::kJobPrinted == JOB_STATUS_PRINTED &&
+              winspool::kJobDeleted == JOB_STATUS_DELETED && winspool::kJobBlockedDevq == JOB_STATUS_BLOCKED_DEVQ &&
+              winspool::kJobUserIntervention == JOB_STATUS_USER_INTERVENTION &&
+              winspool::kJobRestart == JOB_STATUS_RESTART && winspool::kJobComplete == JOB_STATUS_COMPLETE);
+static_assert(winspool::kPrinterPaused == PRINTER_STATUS_PAUSED && winspool::kPrinterError == PRINTER_STATUS_ERROR &&
+              winspool::kPrinterPaperJam == PRINTER_STATUS_PAPER_JAM &&
+              winspool::kPrinterPaperOut == PRINTER_STATUS_PAPER_OUT &&
+              winspool::kPrinterPaperProblem == PRINTER_STATUS_PAPER_PROBLEM &&
+              winspool::kPrinterOffline == PRINTER_STATUS_OFFLINE &&
+              winspool::kPrinterNotAvailable == PRINTER_STATUS_NOT_AVAILABLE &&
+              winspool::kPrinterNoToner == PRINTER_STATUS_NO_TONER &&
+              winspool::kPrinterUserIntervention == PRINTER_STATUS_USER_INTERVENTION &&
+              winspool::kPrinterDoorOpen == PRINTER_STATUS_DOOR_OPEN &&
+              winspool::kPrinterServerUnknown == PRINTER_STATUS_SERVER_UNKNOWN &&
+              winspool::kPrinterAttributeWorkOffline == PRINTER_ATTRIBUTE_WORK_OFFLINE);
 
-// The most telling problem among a job's or a printer's status bits.
-Problem JobProblem(DWORD status) {
-  if (status & JOB_STATUS_OFFLINE) return Problem::Offline;
-  if (status & JOB_STATUS_PAPEROUT) return Problem::OutOfPaper;
-  if (status & (JOB_STATUS_ERROR | JOB_STATUS_BLOCKED_DEVQ | JOB_STATUS_USER_INTERVENTION)) return Problem::Error;
-  if (status & JOB_STATUS_PAUSED) return Problem::Paused;
-  return Problem::None;
-}
+struct ChangeCloser {
+  void operator()(HANDLE change) const { ::FindClosePrinterChangeNotification(change); }
+};
 
-Problem PrinterProblem(const PRINTER_INFO_2A& printer) {
-  // For USB printers the "use printer offline" flag is often the only sign.
-  if ((printer.Attributes & PRINTER_ATTRIBUTE_WORK_OFFLINE) || (printer.Status & PRINTER_STATUS_OFFLINE) ||
-      (printer.Status & PRINTER_STATUS_NOT_AVAILABLE) || (printer.Status & PRINTER_STATUS_SERVER_UNKNOWN)) {
-    return Problem::Offline;
+struct NotifyInfoFree {
+  void operator()(PRINTER_NOTIFY_INFO* info) const { ::FreePrinterNotifyInfo(info); }
+};
+
+// The spooler's word on every change of the printer's jobs, so that a job
+// printed or deleted between two looks is not missed. It has a printer
+// handle of its own, apart from the one that writes the document.
+class JobNotifications {
+ public:
+  using UniqueChange = std::unique_ptr<void, ChangeCloser>;
+
+  JobNotifications(UniquePrinter printer, UniqueChange change)
+      : printer_(std::move(printer)), change_(std::move(change)) {}
+
+  // nullptr where the spooler does not notify; the document is then only looked at.
+  static std::unique_ptr<JobNotifications> Open(const std::string& printerName) {
+    UniquePrinter printer = OpenByName(printerName);
+    if (!printer) return nullptr;
+    WORD fields[] = {JOB_NOTIFY_FIELD_STATUS, JOB_NOTIFY_FIELD_BYTES_PRINTED, JOB_NOTIFY_FIELD_PAGES_PRINTED};
+    PRINTER_NOTIFY_OPTIONS_TYPE type{};
+    type.Type = JOB_NOTIFY_TYPE;
+    type.Count = static_cast<DWORD>(std::size(fields));
+    type.pFields = fields;
+    PRINTER_NOTIFY_OPTIONS options{};
+    options.Version = 2;
+    options.Count = 1;
+    options.pTypes = &type;
+    HANDLE change = ::FindFirstPrinterChangeNotification(printer.get(), PRINTER_CHANGE_DELETE_JOB, 0, &options);
+    if (change == nullptr || change == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<JobNotifications>(std::move(printer), UniqueChange(change));
   }
-  if (printer.Status & (PRINTER_STATUS_PAPER_OUT | PRINTER_STATUS_PAPER_PROBLEM)) return Problem::OutOfPaper;
-  if (printer.Status & (PRINTER_STATUS_ERROR | PRINTER_STATUS_PAPER_JAM | PRINTER_STATUS_DOOR_OPEN |
-                        PRINTER_STATUS_USER_INTERVENTION | PRINTER_STATUS_NO_TONER)) {
-    return Problem::Error;
+
+  // Hands what arrived since the last call to `job`, without waiting. False
+  // once the spooler stopped telling.
+  bool Drain(WinspoolJobStatus& job) {
+    bool refresh = false;
+    // A busy printer keeps signalling; what comes after these rounds waits for the next look.
+    for (int round = 0; round < 4; ++round) {
+      if (!refresh && ::WaitForSingleObject(change_.get(), 0) != WAIT_OBJECT_0) return true;
+      DWORD changed = 0;
+      PRINTER_NOTIFY_OPTIONS again{};
+      again.Version = 2;
+      again.Flags = PRINTER_NOTIFY_OPTIONS_REFRESH;
+      PRINTER_NOTIFY_INFO* raw = nullptr;
+      if (::FindNextPrinterChangeNotification(change_.get(), &changed, refresh ? &again : nullptr,
+                                              reinterpret_cast<void**>(&raw)) == FALSE) {
+        return false;
+      }
+      const std::unique_ptr<PRINTER_NOTIFY_INFO, NotifyInfoFree> info(raw);
+      if (!info) continue;
+      Feed(*info, job);
+      // Some changes were lost: ask for the whole picture once more.
+      refresh = (info->Flags & PRINTER_NOTIFY_INFO_DISCARDED) != 0;
+    }
+    return true;
   }
-  if (printer.Status & PRINTER_STATUS_PAUSED) return Problem::Paused;
-  return Problem::None;
+
+ private:
+  static void Feed(const PRINTER_NOTIFY_INFO& info, WinspoolJobStatus& job) {
+    const PRINTER_NOTIFY_INFO_DATA* data = info.aData;
+    for (DWORD i = 0; i < info.Count; ++i) {
+      if (data[i].Type != JOB_NOTIFY_TYPE) continue;
+      const DWORD value = data[i].NotifyData.adwData[0];
+      switch (data[i].Field) {
+        case JOB_NOTIFY_FIELD_STATUS: job.NotedStatus(data[i].Id, value); break;
+        case JOB_NOTIFY_FIELD_BYTES_PRINTED: job.NotedBytesPrinted(data[i].Id, value); break;
+        case JOB_NOTIFY_FIELD_PAGES_PRINTED: job.NotedPagesPrinted(data[i].Id, value); break;
+        default: break;
+      }
+    }
+  }
+
+  // The change handle is closed before its printer.
+  UniquePrinter printer_;
+  UniqueChange change_;
+};
+
+// The first job of the printer's queue, to tell a job ahead that was printed
+// from one that was deleted.
+std::optional<WinspoolLook::QueueHead> QueueHead(HANDLE printer) {
+  DWORD returned = 0;
+  const std::vector<BYTE> answer = Ask([&](BYTE* buffer, DWORD size, DWORD* needed) {
+    return ::EnumJobsA(printer, 0, 1, 1, buffer, size, needed, &returned);
+  });
+  if (answer.empty() || returned == 0) return std::nullopt;
+  const auto& job = *reinterpret_cast<const JOB_INFO_1A*>(answer.data());
+  return WinspoolLook::QueueHead{job.JobId, job.Status};
 }
 
 // A document the spooler took, followed by its job id.
 class WinspoolSpooledDocument final : public ISpooledDocument {
  public:
-  WinspoolSpooledDocument(UniquePrinter printer, DWORD jobId, bool held)
-      : printer_(std::move(printer)), jobId_(jobId), held_(held) {}
+  WinspoolSpooledDocument(UniquePrinter printer, std::unique_ptr<JobNotifications> notifications, DWORD jobId,
+                          bool held)
+      : printer_(std::move(printer)), notifications_(std::move(notifications)), jobId_(jobId), job_(jobId, held) {}
 
   DocumentStatus Status() override {
-    DocumentStatus status;
+    if (notifications_ && !notifications_->Drain(job_)) notifications_.reset();
+    WinspoolLook look;
     const std::vector<BYTE> jobAnswer = Ask([this](BYTE* buffer, DWORD size, DWORD* needed) {
       return ::GetJobA(printer_.get(), jobId_, 2, buffer, size, needed);
     });
-    const DWORD jobError = ::GetLastError();
+    if (!jobAnswer.empty()) {
+      const auto& job = *reinterpret_cast<const JOB_INFO_2A*>(jobAnswer.data());
+      look.job = WinspoolLook::Job{job.Status, job.Position, job.PagesPrinted, job.pStatus ? job.pStatus : ""};
+    } else {
+      // Windows says "invalid parameter" for a job it knows no more; Wine,
+      // which hands a document on as it ends, "invalid handle".
+      look.jobFailure = Win32ErrorText(::GetLastError());
+    }
     const std::vector<BYTE> printerAnswer = Ask([this](BYTE* buffer, DWORD size, DWORD* needed) {
       return ::GetPrinterA(printer_.get(), 2, buffer, size, needed);
     });
-    if (jobAnswer.empty()) {
-      // The printer still answers but knows the job no more: it left the
-      // queue for the printer. (Windows says "invalid parameter"; Wine,
-      // which hands a document on as it ends, "invalid handle".)
-      if (!printerAnswer.empty()) {
-        status.state = DocumentStatus::State::Delivered;
-      } else {
-        status.detail = Win32ErrorText(jobError);
-      }
-      return status;
-    }
-    const auto& job = *reinterpret_cast<const JOB_INFO_2A*>(jobAnswer.data());
-    if (job.Status & (JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE)) {
-      status.state = DocumentStatus::State::Delivered;
-      return status;
-    }
-    if (job.pStatus != nullptr) status.detail = job.pStatus;
-    // Paused by us while its copies are spooled is no problem.
-    status.problem = JobProblem(job.Status & ~(held_ ? JOB_STATUS_PAUSED : 0));
-    if (job.Status & (JOB_STATUS_DELETING | JOB_STATUS_DELETED)) status.problem = Problem::Cancelled;
-    DWORD queued = 0;
     if (!printerAnswer.empty()) {
       const auto& printer = *reinterpret_cast<const PRINTER_INFO_2A*>(printerAnswer.data());
-      queued = printer.cJobs;
-      if (status.problem == Problem::None) status.problem = PrinterProblem(printer);
+      look.printer = WinspoolLook::Printer{printer.Status, printer.Attributes};
     }
-    status.progressMark = std::to_string(job.Status) + "/" + std::to_string(job.PagesPrinted) + "/" +
-                          std::to_string(job.Position) + "/" + std::to_string(queued);
-    if (status.problem != Problem::None) status.state = DocumentStatus::State::Stopped;
-    return status;
+    if (look.job && look.job->position != 1) look.head = QueueHead(printer_.get());
+    return job_.Look(look);
   }
 
   bool Release(std::string& errorText) override {
-    if (!held_) return true;
+    if (!job_.Held()) return true;
     const DWORD error = ::SetJobA(printer_.get(), jobId_, 0, nullptr, JOB_CONTROL_RESUME) ? 0 : ::GetLastError();
     // A spooler that only pretends to pause has passed the job on already.
     if (error != 0 && Status().state != DocumentStatus::State::Delivered) {
       errorText = Win32ErrorText(error);
       return false;
     }
-    held_ = false;
+    job_.Released();
     return true;
   }
 
   bool Withdraw(std::string& errorText) override {
-    if (::SetJobA(printer_.get(), jobId_, 0, nullptr, JOB_CONTROL_DELETE) != FALSE) return true;
-    errorText = Win32ErrorText(::GetLastError());
-    return false;
+    // A copy printed, or handed whole to the printer's port, is on its way
+    // to paper: deleting it now would only hide that.
+    const DocumentStatus before = Status();
+    if (!job_.MayWithdraw()) {
+      errorText = before.detail.empty() ? Win32ErrorText(ERROR_INVALID_OPERATION) : before.detail;
+      return false;
+    }
+    if (::SetJobA(printer_.get(), jobId_, 0, nullptr, JOB_CONTROL_DELETE) == FALSE) {
+      errorText = Win32ErrorText(::GetLastError());
+      return false;
+    }
+    job_.Withdrawn();
+    return true;
   }
 
  private:
   UniquePrinter printer_;
+  std::unique_ptr<JobNotifications> notifications_;
   DWORD jobId_;
-  bool held_;
+  WinspoolJobStatus job_;
 };
 
 class WinspoolConnection final : public IPrinterConnection {
  public:
-  explicit WinspoolConnection(UniquePrinter printer) : printer_(std::move(printer)) {}
+  WinspoolConnection(UniquePrinter printer, std::string printerName)
+      : printer_(std::move(printer)), printerName_(std::move(printerName)) {}
 
   ~WinspoolConnection() override {
     // Without this the spooler would keep the half document, and could print it.
@@ -151,6 +237,8 @@ class WinspoolConnection final : public IPrinterConnection {
     std::string name = documentName;
     std::string type = dataType;
     DOC_INFO_1A info{name.data(), nullptr, type.data()};
+    // Listening before the job exists, so that none of its changes is missed.
+    notifications_ = JobNotifications::Open(printerName_);
     jobId_ = ::StartDocPrinterA(printer_.get(), 1, reinterpret_cast<BYTE*>(&info));
     if (jobId_ == 0) return Fail();
     inDocument_ = true;
@@ -169,7 +257,8 @@ class WinspoolConnection final : public IPrinterConnection {
   // the handle that made it.
   std::unique_ptr<ISpooledDocument> TakeSpooledDocument() override {
     if (inDocument_ || jobId_ == 0) return nullptr;
-    return std::make_unique<WinspoolSpooledDocument>(std::move(printer_), std::exchange(jobId_, 0), held_);
+    return std::make_unique<WinspoolSpooledDocument>(std::move(printer_), std::move(notifications_),
+                                                     std::exchange(jobId_, 0), held_);
   }
 
   bool StartPage() override { return ::StartPagePrinter(printer_.get()) != FALSE || Fail(); }
@@ -204,6 +293,8 @@ class WinspoolConnection final : public IPrinterConnection {
   }
 
   UniquePrinter printer_;
+  std::string printerName_;
+  std::unique_ptr<JobNotifications> notifications_;
   DWORD jobId_ = 0;
   bool inDocument_ = false;
   bool hold_ = false;
@@ -224,7 +315,7 @@ class WinspoolSpooler final : public ISpooler {
       errorText = Win32ErrorText(::GetLastError());
       return nullptr;
     }
-    return std::make_unique<WinspoolConnection>(std::move(printer));
+    return std::make_unique<WinspoolConnection>(std::move(printer), printerName);
   }
 
   std::vector<std::string> InstalledPrinters() override {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "CodePage.h"
 #include "FilePrinter.h"
@@ -69,6 +70,52 @@ TEST_F(WinspoolPrinterTest, PassesARawDocumentOnUnchanged) {
   ASSERT_TRUE(connection->EndPage()) << connection->LastErrorText();
   ASSERT_TRUE(connection->EndDocument()) << connection->LastErrorText();
   EXPECT_EQ(printer_.WaitForOutput(20s), (Bytes{0x1B, 0x40, 0x00, 0x0A, 0x1A, 0xFF}));
+}
+
+// Writes one raw document and hands it over to be followed.
+std::unique_ptr<ISpooledDocument> Spool(IPrinterConnection& connection, const Bytes& bytes) {
+  if (!connection.StartDocument("pavix", "RAW")) return nullptr;
+  std::size_t written = 0;
+  if (!connection.Write(bytes, written) || !connection.EndDocument()) return nullptr;
+  return connection.TakeSpooledDocument();
+}
+
+TEST_F(WinspoolPrinterTest, AFollowedDocumentIsDeliveredAndThenNotWithdrawn) {
+  auto connection = Open();
+  ASSERT_NE(connection, nullptr);
+  const Bytes ticket{0x1B, 0x40, 0x41, 0x0A};
+  auto document = Spool(*connection, ticket);
+  ASSERT_NE(document, nullptr) << connection->LastErrorText();
+  DocumentStatus status = document->Status();
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (status.state == DocumentStatus::State::Waiting && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+    status = document->Status();
+  }
+  EXPECT_EQ(status.state, DocumentStatus::State::Delivered) << status.detail;
+  EXPECT_EQ(printer_.WaitForOutput(20s), ticket);
+  // Printed is printed: withdrawing it now is refused and changes nothing.
+  std::string error;
+  EXPECT_FALSE(document->Withdraw(error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(document->Status().state, DocumentStatus::State::Delivered);
+}
+
+TEST_F(WinspoolPrinterTest, AHeldDocumentWithdrawnIsDiscardedAndNeverPrints) {
+  if (test::RunningUnderWine()) GTEST_SKIP() << "Wine hands a document on as it ends: nothing stays held";
+  auto connection = Open();
+  ASSERT_NE(connection, nullptr);
+  ASSERT_TRUE(connection->HoldUntilReleased());
+  auto document = Spool(*connection, Bytes{0x41, 0x42});
+  ASSERT_NE(document, nullptr) << connection->LastErrorText();
+  EXPECT_EQ(document->Status().state, DocumentStatus::State::Waiting);
+  std::string error;
+  ASSERT_TRUE(document->Withdraw(error)) << error;
+  const DocumentStatus status = document->Status();
+  EXPECT_EQ(status.state, DocumentStatus::State::Discarded);
+  EXPECT_EQ(status.problem, DocumentStatus::Problem::Cancelled);
+  EXPECT_FALSE(status.sending);
+  EXPECT_EQ(printer_.WaitForOutput(3s), std::nullopt);
 }
 
 TEST_F(WinspoolPrinterTest, StepsOutsideADocumentFailWithTheSystemsReason) {

@@ -130,15 +130,16 @@ void TPrinterAdpater::Start() {
     if (!superseded()) Settle(ServiceState::Stopped);
     return;
   }
-  if (!PrinterInstalled(printerName)) {
-    RetryLater(texts::ToSystemCodePage(texts::kPrinterNotFound), request);
-    return;
-  }
-
   const bool cloud = printerType == settings::kCloudPrinting;
   // As the local channel reads it: no port stored is the default port.
   const std::string storedPort = settings.Value(settings::kLocalPort);
   const std::string localPort = storedPort.empty() ? settings::kDefaultLocalPort : storedPort;
+  lastStart_ = StartFacts{cloud, localPort, printerName, false, ""};
+  if (!PrinterInstalled(printerName)) {
+    lastStart_.printerMissing = true;
+    RetryLater(texts::ToSystemCodePage(texts::kPrinterNotFound), request);
+    return;
+  }
   // The local channel listens on the port it was made with.
   if (!cloud && LocalChannel && localPort != localChannelPort_) {
     DropLocalChannel();
@@ -166,6 +167,7 @@ void TPrinterAdpater::Start() {
     CurrentChannel_->StartChannel();
   } catch (const std::exception& error) {
     CurrentChannel_->Running = false;
+    lastStart_.startError = error.what();
     StopQuietly(*CurrentChannel_);
     RetryLater(texts::ToSystemCodePage(texts::kServiceStartFailedPrefix) + error.what(), request);
     return;
@@ -195,6 +197,7 @@ void TPrinterAdpater::Settle(ServiceState state) {
   const bool again = state == ServiceState::Retrying && state_ == ServiceState::Retrying;
   state_ = state;
   if (OnStateChanged && !again) OnStateChanged();
+  if (OnStatusChanged) OnStatusChanged();
 }
 
 }  // namespace pavix

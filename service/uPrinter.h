@@ -54,6 +54,22 @@ class TPrinterAdpater {
   // UI thread, each time a start (the first try or a retry) has the channel
   // serving, right after "服务成功启动" is logged.
   std::function<void()> OnServing;
+  // UI thread, after every start, retry and stop has settled, also a retry
+  // that fails again (its reason may have changed): for whoever reports the
+  // service's state elsewhere, beside the window's OnStateChanged.
+  std::function<void()> OnStatusChanged;
+
+  // What the last start read and, while it retries, what it waits for.
+  struct StartFacts {
+    bool cloud = false;
+    std::string port;     // the local channel's (the default when none is stored)
+    std::string printer;  // as configured, system code page
+    // While Retrying: the printer is not installed yet, or else the
+    // channel's start raised this (system code page).
+    bool printerMissing = false;
+    std::string startError;
+  };
+  const StartFacts& LastStart() const { return lastStart_; }
 
   // UI thread. A start whose mode and printer name are set but that cannot
   // serve (the printer is not installed or the spooler does not answer yet,
@@ -99,6 +115,7 @@ class TPrinterAdpater {
   std::optional<std::vector<std::string>> installedPrinters_;
   const std::chrono::milliseconds retryInterval_;
   ServiceState state_ = ServiceState::Stopped;
+  StartFacts lastStart_;
   // The failure last logged since the last start asked for; empty when none.
   std::string loggedReason_;
   // Counts StartService, StopService and CancelRetry calls.

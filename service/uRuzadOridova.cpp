@@ -225,15 +225,23 @@ void TRuzadOridova::CheckHealthy() {
   // The connection must still be the one that was opened, and still open.
   if (!Running || openConnection_ == 0) return;
   if (openConnection_ != WsClient->ConnectionId() || !WsClient->Active()) return;
+  // Up this long: when it drops, it is dialled again at once.
+  nextDelay_ = std::chrono::milliseconds(0);
+  MarkHealthy();
+}
+
+void TRuzadOridova::JobPrinted(std::uint64_t connection) {
+  if (!Running || connection == 0 || connection != openConnection_) return;
+  // The link works, but it may still be one that closes after every job:
+  // its next attempt waits the first delay, so such a peer is dialled about
+  // once a second, not as fast as it answers.
+  nextDelay_ = std::min(nextDelay_, timing_.RetryFirst);
   MarkHealthy();
 }
 
 void TRuzadOridova::MarkHealthy() {
   if (healthy_) return;
   healthy_ = true;
-  DisarmHealthyCheck();
-  // A link that has been healthy is retried at once when it drops.
-  nextDelay_ = std::chrono::milliseconds(0);
   if (outageLogged_) Log(texts::ToSystemCodePage(texts::kCloudLinkRestored));
   outageLogged_ = false;
   errorLogged_ = false;
@@ -299,9 +307,7 @@ void TRuzadOridova::HandleException(net::WebSocketConnection* connection, const 
 
 void TRuzadOridova::HandleMessage(net::WebSocketConnection* connection, const std::string& text) {
   if (text == "o") return;
-  // A job proves the link works, as does time.
-  if (connection != nullptr && connection->Id() == openConnection_ && Running) MarkHealthy();
-  messages_.push_back(text);
+  messages_.push_back({connection != nullptr ? connection->Id() : 0, text});
   messageBytes_ += text.size();
   if (handlingMessages_) {
     // Printing is behind: beyond what the client would hold for us, stop
@@ -318,15 +324,17 @@ void TRuzadOridova::HandleMessage(net::WebSocketConnection* connection, const st
     ~Done() { flag = false; }
   } done{handlingMessages_};
   while (!messages_.empty()) {
-    const std::string next = std::move(messages_.front());
+    const Message next = std::move(messages_.front());
     messages_.pop_front();
-    messageBytes_ -= next.size();
-    HandleJob(next);
+    messageBytes_ -= next.text.size();
+    // Only a job that printed proves the link works, as does time.
+    if (HandleJob(next.text)) JobPrinted(next.connection);
   }
 }
 
-void TRuzadOridova::HandleJob(const std::string& text) {
+bool TRuzadOridova::HandleJob(const std::string& text) {
   Log(texts::ToSystemCodePage(texts::kCloudJobReceived));
+  bool printed = false;
   try {
     const std::string message = platform::Utf16ToSystem(platform::Utf8ToUtf16(text));
     const std::unique_ptr<TJSONbase> tree = TJSON::JsonFromText(message, false);
@@ -339,21 +347,24 @@ void TRuzadOridova::HandleJob(const std::string& text) {
           TJSON::JsonFromText(platform::Utf16ToUtf8(data->AsVariant().ToText()), true);
       const TJSONlist* list = JsonCast<TJSONlist>(job.get());
       if (list == nullptr) throw Exception("The print job is not JSON text");
-      PrintCloudJob(IntegerOf(object->FieldByName("MN")), *list);
+      printed = PrintCloudJob(IntegerOf(object->FieldByName("MN")), *list);
     }
     Log(texts::ToSystemCodePage(texts::kCloudJobSent));
   } catch (const std::exception& error) {
     // Nothing more of this message prints; later messages are handled as usual.
     Log(texts::ToSystemCodePage(texts::kCloudPrintFailedPrefix) + error.what());
+    return false;
   }
+  return printed;
 }
 
-void TRuzadOridova::PrintCloudJob(std::int32_t copies, const TJSONlist& job) {
+bool TRuzadOridova::PrintCloudJob(std::int32_t copies, const TJSONlist& job) {
   const TPrintData data = DecodePrintJob(job);
-  if (copies <= 0) return;
+  if (copies <= 0) return false;
   // The printer may take it long after this handler returns: the window and
   // the cloud's events must not wait for that.
   deliveries_->Follow(SpoolCopies(copies, data));
+  return true;
 }
 
 }  // namespace pavix

@@ -36,9 +36,11 @@ class TRuzadOridova : public TPrinterbase {
     // dropped the connection. Together well under a minute.
     std::chrono::milliseconds SilenceProbe{20000};
     std::chrono::milliseconds PongTimeout{30000};
-    // A connection up this long (or one that brought a job) is healthy: only
-    // then is the retry delay reset and the link reported back. A service
-    // that accepts and closes at once is thus retried with growing delays.
+    // A connection up this long, or one that brought a job that printed, is
+    // healthy: only then is the retry delay reset and the link reported
+    // back. Any other frame proves nothing (a proxy or a confused service
+    // may say something and close), so a peer that accepts and closes is
+    // retried with growing delays whatever it said.
     std::chrono::milliseconds HealthyAfter{30000};
     std::chrono::milliseconds StartPause{200};
   };
@@ -72,13 +74,16 @@ class TRuzadOridova : public TPrinterbase {
   void Connect();
   // The one place a decoded cloud job goes to the printer: spooled and left
   // queued, since nobody could send it again.
-  void PrintCloudJob(std::int32_t copies, const TJSONlist& job);
-  void HandleJob(const std::string& text);
+  // False when there was nothing to print.
+  bool PrintCloudJob(std::int32_t copies, const TJSONlist& job);
+  // True when the message was a job whose copies were all spooled.
+  bool HandleJob(const std::string& text);
   // Link reports: one line when an outage begins, one when the link is
   // healthy again, none for the attempts in between.
   void LinkDown();
   void LogLinkError(const std::string& error);
   void CheckHealthy();
+  void JobPrinted(std::uint64_t connection);
   void MarkHealthy();
   // Ends the current connection from this side and retries later.
   void DropLink(const std::string& error);
@@ -108,7 +113,11 @@ class TRuzadOridova : public TPrinterbase {
   // Messages are handled one after the other, in the order they came: the
   // log pumps the UI queue, which may deliver the next message while one
   // is being handled; that one only joins the queue.
-  std::deque<std::string> messages_;
+  struct Message {
+    std::uint64_t connection;
+    std::string text;
+  };
+  std::deque<Message> messages_;
   std::size_t messageBytes_ = 0;
   bool handlingMessages_ = false;
 

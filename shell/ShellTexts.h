@@ -49,6 +49,16 @@ inline constexpr std::string_view kAppliesAfterRestart =
     "未能通知正在运行的打印服务器，新配置将在打印服务器重新启动后生效";
 // The machine identity command, when the identity cannot be stored.
 inline constexpr std::string_view kIdentityNotStored = "无法保存本机标识：请以管理员身份运行此程序（Linux 下为 root）";
+// The service's state as the service manager shows it (systemctl status),
+// e.g. "服务运行中：本地打印，端口 8212，打印机“Receipt”".
+inline constexpr std::string_view kStatusServing = "服务运行中：";
+inline constexpr std::string_view kStatusWaitingForPrinter = "等待打印机安装，每隔几秒自动重试：";
+inline constexpr std::string_view kStatusStartFailedRetrying = "服务启动失败，每隔几秒自动重试：";
+inline constexpr std::string_view kStatusSeparator = "；";
+inline constexpr std::string_view kStatusPort = "，端口 ";
+inline constexpr std::string_view kStatusPrinter = "，打印机“";
+inline constexpr std::string_view kStatusPrinterEnd = "”";
+inline constexpr std::string_view kStatusStopped = "服务未运行";
 inline constexpr std::string_view kNoDefaultPrinter = "There is no default printer currently selected";
 
 // Pairing code dialog ("二维码" is its caption too).

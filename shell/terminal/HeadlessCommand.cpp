@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "ReloadRequests.h"
 #include "ServiceNotifier.h"
+#include "ServiceStatus.h"
 #include "TerminalShell.h"
 
 namespace pavix {
@@ -17,9 +18,11 @@ int RunHeadless(HeadlessMode mode) {
   // Before the single-instance claim names this process to the settings
   // command: from then on a SIGHUP must reload, not end the server.
   const auto reloads = platform::WatchReloadRequests([&shell] { shell.RequestReload(); });
-  return RunPrintServer(shell, [&notifier](platform::IUiDispatcher& ui) {
+  return RunPrintServer(shell, [&shell](platform::IUiDispatcher& ui) {
     std::unique_ptr<TPrinterAdpater> controller = MakeServiceController(ui);
-    controller->OnServing = [service = notifier.get()] { service->Ready(); };
+    shell.serviceStatus = [service = controller.get()] { return ServiceStatusText(*service); };
+    // Also a retry that serves at last, or fails for another reason.
+    controller->OnStatusChanged = [&shell] { shell.ReportServiceStatus(); };
     return controller;
   });
 }

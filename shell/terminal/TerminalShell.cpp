@@ -58,6 +58,7 @@ int TerminalShell::RunMessageLoop() {
   std::unique_ptr<WatchdogPinger> watchdog;
   if (serviceNotifier != nullptr) watchdog = std::make_unique<WatchdogPinger>(ui_, *serviceNotifier);
   if (mainForm_ != nullptr) RunUiAction(*this, [this] { mainForm_->FormShow(); });
+  Ready();
   while (!terminated_) {
     // Queued work that raises is reported as a window's event would be, and the loop goes on.
     RunUiAction(*this, [this] { ui_.ServeUntil([this] { return terminated_.load(); }); });
@@ -71,10 +72,27 @@ void TerminalShell::RequestReload() {
     if (mainForm_ == nullptr || terminated_) return;
     if (serviceNotifier != nullptr) serviceNotifier->Reloading();
     RunUiAction(*this, [this] { mainForm_->ApplyChangedSettings(); });
+    Ready();
   });
 }
 
+void TerminalShell::ReportServiceStatus() {
+  // The controller behind serviceStatus goes before the main window does.
+  if (serviceNotifier == nullptr || !serviceStatus || terminated_) return;
+  std::string status = serviceStatus();
+  if (status == sentStatus_) return;
+  serviceNotifier->Notify("STATUS=" + status);
+  sentStatus_ = std::move(status);
+}
+
+void TerminalShell::Ready() {
+  if (serviceNotifier == nullptr) return;
+  ReportServiceStatus();
+  serviceNotifier->Ready();
+}
+
 void TerminalShell::DestroyMainWindow() {
+  serviceStatus = nullptr;
   mainForm_ = nullptr;
   mainView_.reset();
 }

@@ -43,6 +43,15 @@ class TerminalShell final : public IProgramShell {
   // "RELOADING=1" before a reload. Unset: nobody is told. It must outlive
   // this shell.
   platform::IServiceNotifier* serviceNotifier = nullptr;
+  // The service's state for the manager (STATUS=), asked by
+  // ReportServiceStatus; unset, no status is sent.
+  std::function<std::string()> serviceStatus;
+  // UI thread: sends the service's state when it differs from the last sent.
+  // "READY=1" follows the status once the message loop runs and after each
+  // reload, whether the service then serves, retries by itself or is
+  // stopped: the program works either way, and a start that waits for its
+  // printer must not look like a start that hangs.
+  void ReportServiceStatus();
   // Any thread: the stored settings changed; the running service stops and
   // starts again with them once the message loop gets to it.
   void RequestReload();
@@ -50,6 +59,7 @@ class TerminalShell final : public IProgramShell {
 
  private:
   class LogPane;
+  void Ready();
 
   std::ostream& log_;
   std::ostream& messages_;
@@ -59,6 +69,7 @@ class TerminalShell final : public IProgramShell {
   TfrmMain* mainForm_ = nullptr;
   std::atomic<bool> terminated_{false};
   std::atomic<int> exitCode_{0};
+  std::string sentStatus_;
 };
 
 }  // namespace pavix

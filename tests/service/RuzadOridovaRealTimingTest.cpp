@@ -1,6 +1,6 @@
 // The cloud print channel with the service's own intervals against peers
-// that misbehave for a minute: one that accepts, says "o" and closes, and one
-// that accepts and then goes quiet. Each test takes about a minute; CTest
+// that misbehave for a minute: ones that accept, send one frame and close,
+// and one that accepts and then goes quiet. Each test takes about a minute; CTest
 // runs them as separate entries so they can run side by side.
 #include <gtest/gtest.h>
 
@@ -56,7 +56,21 @@ class RuzadOridovaRealTimingTest : public ::testing::Test {
   std::unique_ptr<TRuzadOridova> channel;
 };
 
-TEST_F(RuzadOridovaRealTimingTest, AFlappingServiceSeesAtMostAboutOneConnectionASecond) {
+// Peers that accept, send one frame and close. Only a job that printed
+// proves the link works; after it the next attempt still waits the first
+// delay, so even a peer that prints and closes every time is dialled about
+// once a second.
+struct FlappingPeer {
+  const char* name;
+  std::string frame;
+  int atMost;   // connections in the minute
+  int atLeast;  // at least this many, so that the bound means something
+};
+
+class FlappingPeerTest : public RuzadOridovaRealTimingTest, public ::testing::WithParamInterface<FlappingPeer> {};
+
+TEST_P(FlappingPeerTest, SeesAtMostAboutOneConnectionASecond) {
+  const FlappingPeer& c = GetParam();
   int connections = 0;
   platform::RunServingUi(ui, [&] {
     const auto end = Clock::now() + 60s;
@@ -65,15 +79,33 @@ TEST_F(RuzadOridovaRealTimingTest, AFlappingServiceSeesAtMostAboutOneConnectionA
       if (!peer) break;
       ++connections;
       peer->AcceptHandshake();
-      peer->Send(test::ServerFrame(0x1, "o"));
+      peer->Send(test::ServerFrame(0x1, c.frame));
     }  // each peer closes as the next is awaited
   });
-  std::cout << "connections in 60 s: " << connections << "\n";
+  std::cout << c.name << ": connections in 60 s: " << connections << "\n";
   RecordProperty("connections", connections);
-  EXPECT_GE(connections, 2);
-  EXPECT_LE(connections, 60);
-  EXPECT_EQ(log, std::vector<std::string>{texts::ToSystemCodePage(texts::kCloudLinkLost)});
+  EXPECT_GE(connections, c.atLeast);
+  EXPECT_LE(connections, c.atMost);
+  std::vector<std::string> outages;
+  const std::string lost = texts::ToSystemCodePage(texts::kCloudLinkLost);
+  const std::string back = texts::ToSystemCodePage(texts::kCloudLinkRestored);
+  for (const auto& line : log) {
+    if (line == lost || line == back) outages.push_back(line);
+  }
+  ASSERT_FALSE(outages.empty());
+  EXPECT_EQ(outages[0], lost);
+  if (c.atMost <= 10) {
+    EXPECT_EQ(outages, std::vector<std::string>{lost});
+  }
 }
+
+// Delays of 1, 2, 4, 8, 16 and 32 s (each a fifth either way) leave room
+// for about six attempts in a minute.
+INSTANTIATE_TEST_SUITE_P(Peers, FlappingPeerTest,
+                         ::testing::Values(FlappingPeer{"o", "o", 10, 2},
+                                           FlappingPeer{"NotAJob", R"({"Model":2,"Data":"[[1]]","MN":1})", 10, 2},
+                                           FlappingPeer{"PrintedJob", R"({"Model":1,"Data":"[[1]]","MN":1})", 66, 30}),
+                         [](const ::testing::TestParamInfo<FlappingPeer>& info) { return info.param.name; });
 
 TEST_F(RuzadOridovaRealTimingTest, AServiceThatGoesQuietIsRedialledWithinAMinute) {
   std::unique_ptr<ScriptedPeer> quiet;

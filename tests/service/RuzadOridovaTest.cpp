@@ -3,6 +3,7 @@
 // messages, and coming back by itself after every kind of failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -236,14 +237,22 @@ TEST_F(RuzadOridovaTest, StartedWhileNothingListensItLogsOnceAndConnectsOnceTheS
   EXPECT_EQ(log[1], Line(texts::kCloudLinkRestored));
 }
 
-// A service that refuses the handshake, and one that accepts it, says "o"
-// and closes at once: neither counts as a working link, so the delays grow
-// and only the first failure is logged.
+// A service that refuses the handshake, and ones that accept it, send one
+// frame that is not a job that printed, and close at once: none counts as a
+// working link, so the delays grow and only the first failure is logged.
 TEST_F(RuzadOridovaTest, FailingPeersAreRetriedWithGrowingDelaysAndLoggedOnce) {
+  timing.KeepAlive = 1h;  // nothing from the client is left unread when a peer closes
+  const auto sending = [](std::string frame) {
+    return [frame](ScriptedPeer& peer) {
+      peer.AcceptHandshake();
+      peer.Send(ServerFrame(0x1, frame));
+    };
+  };
   struct Case {
     const char* name;
     std::function<void(ScriptedPeer&)> answer;
     std::string line;
+    std::string printer = "Receipt";
   };
   const std::vector<Case> cases = {
       {"refused",
@@ -252,15 +261,17 @@ TEST_F(RuzadOridovaTest, FailingPeersAreRetriedWithGrowingDelaysAndLoggedOnce) {
          peer.Send("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
        },
        Line(texts::kCloudErrorPrefix) + "Error Decoding Header: Switching Protocols"},
-      {"flapping",
-       [](ScriptedPeer& peer) {
-         peer.AcceptHandshake();
-         peer.Send(ServerFrame(0x1, "o"));
-       },
-       Line(texts::kCloudLinkLost)},
+      {"flapping", sending("o"), Line(texts::kCloudLinkLost)},
+      {"not a job", sending(R"({"Model":2,"Data":"[[1]]","MN":1})"), Line(texts::kCloudLinkLost)},
+      {"no copies", sending(R"({"Model":1,"Data":"[[1]]","MN":0})"), Line(texts::kCloudLinkLost)},
+      {"undecodable job", sending(R"({"Model":1,"Data":"[1,2]","MN":1})"), Line(texts::kCloudLinkLost)},
+      {"job the spooler refuses", sending(R"({"Model":1,"Data":"[[1]]","MN":1})"), Line(texts::kCloudLinkLost), "Gone"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    NameValueList settings;
+    settings.Add("PrinterName", c.printer);
+    ASSERT_TRUE(WriteSettings(settings));
     Start();
     std::vector<Clock::time_point> attempts;
     for (int i = 0; i < 4; ++i) {
@@ -278,8 +289,53 @@ TEST_F(RuzadOridovaTest, FailingPeersAreRetriedWithGrowingDelaysAndLoggedOnce) {
     EXPECT_GE(attempts[1] - attempts[0], 80ms);
     EXPECT_GE(attempts[2] - attempts[1], 160ms);
     EXPECT_GE(attempts[3] - attempts[2], 320ms);
-    EXPECT_EQ(log, std::vector<std::string>{c.line});
+    std::vector<std::string> outages;
+    for (const auto& line : log) {
+      if (line.rfind(Line(texts::kCloudErrorPrefix), 0) == 0 || line == Line(texts::kCloudLinkLost) ||
+          line == Line(texts::kCloudLinkRestored)) {
+        outages.push_back(line);
+      }
+    }
+    EXPECT_EQ(outages, std::vector<std::string>{c.line});
   }
+  EXPECT_TRUE(spooler.Documents().empty());
+}
+
+// Peers that each send one frame and close. After three that prove nothing
+// the delay has grown to its longest; one that brings a job that prints
+// resets it to the first, from where it grows again.
+TEST_F(RuzadOridovaTest, OnlyAPrintedJobResetsTheRetryDelay) {
+  timing.KeepAlive = 1h;
+  timing.RetryMax = 1600ms;
+  const std::string notAJob = R"({"Model":2,"Data":"[[1]]","MN":1})";
+  const std::string job = R"({"Model":1,"Data":"[[1]]","MN":1})";
+  const std::vector<std::string> frames = {notAJob, notAJob, notAJob, job, notAJob, notAJob};
+  Start();
+  std::vector<Clock::time_point> attempts;
+  for (const auto& frame : frames) {
+    std::unique_ptr<ScriptedPeer> peer;
+    Serving([&] {
+      peer = server.Accept(10s);
+      if (!peer) return;
+      attempts.push_back(Clock::now());
+      peer->AcceptHandshake();
+      peer->Send(ServerFrame(0x1, frame));
+    });
+    ASSERT_TRUE(peer);
+  }
+  ASSERT_EQ(spooler.Documents().size(), 1u);
+  const auto gap = [&](std::size_t i) { return attempts[i + 1] - attempts[i]; };
+  // 100, 200, 400 ms, then the job: 100 ms again (not 800), then 200.
+  EXPECT_GE(gap(0), 80ms);
+  EXPECT_GE(gap(1), 160ms);
+  EXPECT_GE(gap(2), 320ms);
+  EXPECT_GE(gap(3), 80ms);
+  EXPECT_LT(gap(3), 400ms);
+  EXPECT_GE(gap(4), 160ms);
+  EXPECT_LT(gap(4), 640ms);
+  // The job's link was back, and lost again.
+  EXPECT_EQ(std::count(log.begin(), log.end(), Line(texts::kCloudLinkRestored)), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), Line(texts::kCloudLinkLost)), 2);
 }
 
 TEST_F(RuzadOridovaTest, AServerThatStopsAnsweringPingsIsReplaced) {

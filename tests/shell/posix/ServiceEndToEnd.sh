@@ -8,10 +8,12 @@ set -uo pipefail
 program=$1
 here=$(dirname "$0")
 source "$here/../../support/Checks.sh"
-make_scratch server_pid listener_pid
+make_scratch server_pid listener_pid holder_pid
 
-# The states received, in order, without the watchdog's and the times.
-states() { grep -v 'WATCHDOG=1\|listening' "$scratch/notify.out" | cut -d' ' -f2 | paste -sd' '; }
+# The states received, in order, without the watchdog's, the status lines and the times.
+states() { grep -v 'WATCHDOG=1\|STATUS=\|listening' "$scratch/notify.out" | cut -d' ' -f2 | paste -sd' '; }
+# The status line last received.
+last_status() { grep ' STATUS=' "$scratch/notify.out" | tail -1 | cut -d' ' -f2-; }
 serves() { curl -sS -m 5 -o /dev/null -H 'Content-Type: application/json' --data-binary '[[10]]' "http://127.0.0.1:$port/"; }
 
 program_in_scratch
@@ -35,6 +37,8 @@ server_pid=$!
 check "READY=1 once the server has started" wait_for "$scratch/notify.out" " READY=1$" 10
 check "  ... and it serves" serves
 check "  ... after logging its start" grep -q "  服务成功启动$" "$scratch/log.out"
+check "  ... and saying how it serves in its status" \
+  test "$(last_status)" = "STATUS=服务运行中：本地打印，端口 $port，打印机“Pavix Virtual Printer”"
 check "no autostart entry is written as a service" test ! -e "$PAVIX_AUTOSTART_DIR"
 check "WATCHDOG=1 comes again and again" wait_for "$scratch/notify.out" " WATCHDOG=1$" 5 8
 # The gaps between pings, in ms, after the first: none may reach the interval.
@@ -48,6 +52,7 @@ check "settings while the server runs says it told the server" \
   grep -qx "已通知正在运行的打印服务器立即使用新配置" "$scratch/cloud.out"
 check "  ... which reloads: RELOADING=1, then READY=1" wait_for "$scratch/notify.out" " READY=1$" 10 2
 check "  ... in that order" test "$(states)" = "READY=1 RELOADING=1 READY=1"
+check "  ... the status says cloud printing" test "$(last_status)" = "STATUS=服务运行中：云打印，打印机“Pavix Virtual Printer”"
 check "  ... and now prints through the cloud: the local port is closed" test -z "$(serves 2>/dev/null && echo open)"
 check "  ... the log says it stopped and started" wait_for "$scratch/log.out" "  服务已停止$" 5
 
@@ -66,11 +71,28 @@ kill -HUP "$server_pid"
 check "SIGHUP alone reloads too" wait_for "$scratch/notify.out" " READY=1$" 10 4
 check "  ... and the server still serves" serves
 
+# A reload onto a port another program holds: the start retries by itself,
+# and the manager must not take that for a hang.
+held=$(free_port)
+/usr/bin/python3 -c 'import socket, sys, time
+s = socket.socket(); s.bind(("", int(sys.argv[1]))); s.listen(1); print("held", flush=True); time.sleep(60)' \
+  "$held" >"$scratch/holder.out" &
+holder_pid=$!
+wait_for "$scratch/holder.out" "^held" 10 || exit 1
+"$program" settings LocalPort="$held" >/dev/null 2>&1
+check "a reload whose start must wait for its port: READY=1 all the same" wait_for "$scratch/notify.out" " READY=1$" 10 5
+check "  ... the status says the start failed and is retried" \
+  grep -q " STATUS=服务启动失败，每隔几秒自动重试：.*；本地打印，端口 $held，打印机“Pavix Virtual Printer”$" \
+  "$scratch/notify.out"
+kill "$holder_pid"
+check "  ... and says it serves once the port is free" \
+  wait_for "$scratch/notify.out" " STATUS=服务运行中：本地打印，端口 $held，打印机“Pavix Virtual Printer”$" 10
+
 kill -TERM "$server_pid"
 check "SIGTERM ends the server cleanly" server_ended_cleanly 5 SIGTERM
 check "  ... after STOPPING=1" wait_for "$scratch/notify.out" " STOPPING=1$" 2
 check "  ... the last state sent, each reload framed by RELOADING=1 and READY=1" \
-  test "$(states)" = "READY=1 RELOADING=1 READY=1 RELOADING=1 READY=1 RELOADING=1 READY=1 STOPPING=1"
+  test "$(states)" = "READY=1 RELOADING=1 READY=1 RELOADING=1 READY=1 RELOADING=1 READY=1 RELOADING=1 READY=1 STOPPING=1"
 
 # The identity the package's installation makes.
 esn=$("$program" esn)

@@ -196,10 +196,11 @@ void HttpServer::Work(Worker& worker) {
 // Under connectionsMutex_: whether one more connection may be served, after
 // closing another if that is what it takes. Connections that anyone can open
 // and hold cheaply give way first: one that is done with its request, then
-// the slowest sender, then the oldest without a head, then the oldest of
-// those too young to judge. A steady sender past its first seconds and a
-// request being answered keep their places; when all are such, the newcomer
-// is closed.
+// the slowest sender, then the oldest of those too young to judge (a receipt
+// is read within moments, so under a flood of new connections it is never
+// the oldest), then the oldest without a head. A steady sender past its
+// first seconds and a request being answered keep their places; when all
+// are such, the newcomer is closed.
 bool HttpServer::MakeRoom() {
   using Stage = Connection::Stage;
   const SlowSenderRule rule{Limits.slowSenderGrace, Limits.slowSenderBytesPerSecond};
@@ -225,14 +226,14 @@ bool HttpServer::MakeRoom() {
                                     static_cast<double>(slowest->received) * static_cast<double>(age.count())) {
         slowest = connection;
       }
-    } else if (stage == Stage::Head) {
-      if (headless == nullptr) headless = connection;
     } else if (age < Limits.slowSenderGrace) {
       if (young == nullptr) young = connection;
+    } else if (stage == Stage::Head) {
+      if (headless == nullptr) headless = connection;
     }
   }
   if (open < MaxConnections) return true;
-  Connection* closed = done != nullptr ? done : slowest != nullptr ? slowest : headless != nullptr ? headless : young;
+  Connection* closed = done != nullptr ? done : slowest != nullptr ? slowest : young != nullptr ? young : headless;
   if (closed == nullptr) return false;
   closed->evicted = true;
   closed->stop->Raise();

@@ -38,8 +38,8 @@ class HttpServer {
   // At most this many connections at once. One more makes room by closing
   // one that is done with its request and only lingers, else the slowest
   // sender past its first seconds (see HttpLimits::slowSenderGrace), else
-  // the oldest that has not sent its request head, else the oldest still
-  // in its first seconds; when all are steady senders or being answered,
+  // the oldest still in its first seconds, else the oldest that has not
+  // sent its request head; when all are steady senders or being answered,
   // the newcomer is closed at once.
   std::size_t MaxConnections = 256;
   HttpLimits Limits;  // bodyBytesInFlight is taken when the server starts

@@ -197,7 +197,8 @@ TEST(SlowSenders, ReceiptsAreServedWhileTricklersHoldEveryConnection) {
       std::this_thread::sleep_for(milliseconds(50));
     }
   });
-  const bool full = WaitFor([&] { return server.server.OpenConnections() == server.server.MaxConnections; }, seconds(10));
+  const bool full =
+      WaitFor([&] { return server.server.OpenConnections() == server.server.MaxConnections; }, seconds(10));
   ASSERT_TRUE(full) << server.server.OpenConnections() << " open after " << connects.load() << " connects";
   ASSERT_TRUE(WaitFor([&] { return connects.load() >= static_cast<int>(kTricklers); }, seconds(10)));
   const int connectsBefore = connects.load();

@@ -1,5 +1,7 @@
 #include "BodyBudget.h"
 
+#include <algorithm>
+
 #include "FreeMemory.h"
 #include "Socket.h"
 #include "TimeLimit.h"
@@ -7,6 +9,8 @@
 namespace pavix::net {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Bodies given back since the last trim before another trim is worth its
 // time (a few milliseconds): receipts of a few kilobytes cost one in many
@@ -18,31 +22,100 @@ constexpr std::int64_t kTrimAfterBytes = 1024 * 1024;
 
 }  // namespace
 
-bool BodyBudget::Take(std::int64_t bytes, std::chrono::milliseconds wait, const StopSignal* stop) {
-  if (bytes <= 0) return true;
-  if (bytes > capacity_) return false;
-  const auto deadline = DeadlineIn(wait);
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    if (stop != nullptr && stop->Raised()) return false;
-    if (held_ + bytes <= capacity_) break;
-    if (deadline == std::chrono::steady_clock::time_point::max()) {
-      given_.wait(lock);
-    } else if (given_.wait_until(lock, deadline) == std::cv_status::timeout) {
-      if (held_ + bytes > capacity_) return false;
+bool SlowSenderRule::Slow(std::int64_t bytes, Clock::duration age) const {
+  if (age < grace) return false;
+  const auto ageMs = std::chrono::duration_cast<std::chrono::milliseconds>(age).count();
+  return bytes * 1000 < bytesPerSecond * ageMs;
+}
+
+bool BodyBudget::CouldEverFit(std::int64_t total) const {
+  return total <= (total > rules_.receiptBody ? rules_.largeBodies : rules_.largeBodies + rules_.receiptReserve);
+}
+
+bool BodyBudget::Fits(const BodyReservation& reservation, std::int64_t bytes) const {
+  if (held_ + bytes > rules_.largeBodies + rules_.receiptReserve) return false;
+  const std::int64_t after = reservation.held_ + bytes;
+  if (after <= rules_.receiptBody) return true;
+  // A body that outgrows a receipt counts whole against the large bodies.
+  const std::int64_t largeBefore = reservation.held_ > rules_.receiptBody ? reservation.held_ : 0;
+  return heldByLarge_ - largeBefore + after <= rules_.largeBodies;
+}
+
+void BodyBudget::Add(BodyReservation& reservation, std::int64_t bytes) {
+  if (reservation.held_ > rules_.receiptBody) heldByLarge_ -= reservation.held_;
+  reservation.held_ += bytes;
+  held_ += bytes;
+  if (reservation.held_ > rules_.receiptBody) heldByLarge_ += reservation.held_;
+}
+
+// Under mutex_: closes the slowest senders, as many as it takes to make
+// room for `bytes` more of `waiter` once they are gone. Their bytes come
+// back when their connections have ended.
+void BodyBudget::CloseSlowSenders(const BodyReservation& waiter, std::int64_t bytes) {
+  const auto isLarge = [this](const BodyReservation* r) { return r->held_ > rules_.receiptBody; };
+  std::int64_t missing = held_ + bytes - (rules_.largeBodies + rules_.receiptReserve);
+  std::int64_t missingLarge = 0;
+  if (waiter.held_ + bytes > rules_.receiptBody) {
+    missingLarge = heldByLarge_ - (isLarge(&waiter) ? waiter.held_ : 0) + waiter.held_ + bytes - rules_.largeBodies;
+  }
+  const auto now = Clock::now();
+  std::vector<BodyReservation*> slow;
+  for (BodyReservation* r : reservations_) {
+    if (r->closed_) {
+      // Already on its way out: what it holds is as good as given back.
+      missing -= r->held_;
+      if (isLarge(r)) missingLarge -= r->held_;
+    } else if (r != &waiter && r->stop_ != nullptr && r->held_ > 0 && rules_.slow.Slow(r->held_, now - r->started_)) {
+      slow.push_back(r);
     }
   }
-  held_ += bytes;
+  // Slowest first: bytes per time, compared without dividing.
+  std::sort(slow.begin(), slow.end(), [now](const BodyReservation* a, const BodyReservation* b) {
+    return static_cast<double>(a->held_) * static_cast<double>((now - b->started_).count()) <
+           static_cast<double>(b->held_) * static_cast<double>((now - a->started_).count());
+  });
+  bool closed = false;
+  for (BodyReservation* r : slow) {
+    if (missing <= 0 && missingLarge <= 0) break;
+    if (missing <= 0 && !isLarge(r)) continue;  // it would not help
+    r->closed_ = true;
+    r->stop_->Raise();
+    closed = true;
+    missing -= r->held_;
+    if (isLarge(r)) missingLarge -= r->held_;
+  }
+  // One that waits for room itself learns here that it is to end.
+  if (closed) given_.notify_all();
+}
+
+bool BodyBudget::Grow(BodyReservation& reservation, std::int64_t bytes) {
+  if (bytes <= 0) return true;
+  if (!CouldEverFit(reservation.held_ + bytes)) return false;
+  const auto deadline = DeadlineIn(reservation.wait_);
+  const StopSignal* stop = reservation.stop_;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (reservation.closed_ || (stop != nullptr && stop->Raised())) return false;
+    if (Fits(reservation, bytes)) break;
+    CloseSlowSenders(reservation, bytes);
+    if (deadline == Clock::time_point::max()) {
+      given_.wait(lock);
+    } else if (given_.wait_until(lock, deadline) == std::cv_status::timeout) {
+      if (!Fits(reservation, bytes)) return false;
+    }
+  }
+  Add(reservation, bytes);
   return true;
 }
 
-void BodyBudget::Give(std::int64_t bytes) {
-  if (bytes <= 0) return;
+void BodyBudget::Leave(BodyReservation& reservation) {
   bool trim = false;
   {
     const std::lock_guard lock(mutex_);
-    held_ -= bytes;
-    givenSinceTrim_ += bytes;
+    reservations_.erase(std::find(reservations_.begin(), reservations_.end(), &reservation));
+    if (reservation.held_ > rules_.receiptBody) heldByLarge_ -= reservation.held_;
+    held_ -= reservation.held_;
+    givenSinceTrim_ += reservation.held_;
     if (givenSinceTrim_ >= kTrimAfterBytes) {
       trim = true;
       givenSinceTrim_ = 0;
@@ -64,15 +137,17 @@ std::int64_t BodyBudget::Held() const {
   return held_;
 }
 
-BodyReservation::~BodyReservation() {
-  if (budget_ != nullptr) budget_->Give(held_);
+BodyReservation::BodyReservation(BodyBudget* budget, std::chrono::milliseconds wait, StopSignal* stop)
+    : budget_(budget), wait_(wait), stop_(stop), started_(Clock::now()) {
+  if (budget_ == nullptr) return;
+  const std::lock_guard lock(budget_->mutex_);
+  budget_->reservations_.push_back(this);
 }
 
-bool BodyReservation::Grow(std::int64_t bytes) {
-  if (budget_ == nullptr) return true;
-  if (!budget_->Take(bytes, wait_, stop_)) return false;
-  held_ += bytes;
-  return true;
+BodyReservation::~BodyReservation() {
+  if (budget_ != nullptr) budget_->Leave(*this);
 }
+
+bool BodyReservation::Grow(std::int64_t bytes) { return budget_ == nullptr || budget_->Grow(*this, bytes); }
 
 }  // namespace pavix::net

@@ -36,8 +36,7 @@ void CallHandler(const HttpHandlers& handlers, HttpContext& context, HTTPRequest
 }  // namespace
 
 bool ServeConnection(IHttpStream& stream, const HttpLimits& limits, const HttpHandlers& handlers,
-                     const std::string& peerIP, const std::function<void()>& headRead, BodyBudget* bodies,
-                     const StopSignal* stop) {
+                     const std::string& peerIP, const RequestProgress& progress, BodyBudget* bodies, StopSignal* stop) {
   try {
     // Outlives the request and the response: the body's share is given back
     // once they are gone.
@@ -47,11 +46,13 @@ bool ServeConnection(IHttpStream& stream, const HttpLimits& limits, const HttpHa
     HTTPResponseInfo response;
     // Every response closes its connection: one request per connection.
     response.SetCloseConnection(true);
-    if (const int earlyAnswer = ReadRequest(stream, limits, request, headRead, &reservation); earlyAnswer != 0) {
+    if (const int earlyAnswer = ReadRequest(stream, limits, request, progress.headRead, &reservation);
+        earlyAnswer != 0) {
       response.SetResponseNo(earlyAnswer);
       WriteResponse(stream, response);
       return false;
     }
+    if (progress.requestRead) progress.requestRead();
     HttpContext context{peerIP};
     CallHandler(handlers, context, request, response);
     WriteResponse(stream, response);

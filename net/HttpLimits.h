@@ -32,10 +32,23 @@ struct HttpLimits {
   // The bodies of all connections together (see BodyBudget): their text and
   // the JSON trees made of it must fit in memory at once. A tree costs up to
   // some 30 bytes per byte of text in a 64-bit build (a number object for
-  // every two bytes of "0,0,..."), so 4 MiB of bodies are some 120 MB. A body that finds no room waits up to
-  // bodyBudgetWait and is then answered 503. At least maxBodySize.
+  // every two bytes of "0,0,..."), so 4 MiB of bodies are some 120 MB. A
+  // body holds only what has arrived of it; one that finds no room for its
+  // next bytes waits up to bodyBudgetWait and is then answered 503.
+  // bodyBytesInFlight is for bodies larger than receiptBodySize and is at
+  // least maxBodySize; receiptReserve on top of it is for the smaller ones
+  // alone, so that large or slow bodies never crowd out the receipts.
   std::int64_t bodyBytesInFlight = 4 * 1024 * 1024;
+  std::int64_t receiptBodySize = 64 * 1024;
+  std::int64_t receiptReserve = 256 * 1024;
   std::chrono::milliseconds bodyBudgetWait{10'000};
+  // A request that has come in below slowSenderBytesPerSecond on average
+  // (head and body), once slowSenderGrace has passed since its connection
+  // was served, is a slow sender's: when the bodies or the connections run
+  // out of room, the slowest of those is closed first. A real job on a weak
+  // link is far above this rate; a peer trickling bytes is far below it.
+  std::chrono::milliseconds slowSenderGrace{3000};
+  std::int64_t slowSenderBytesPerSecond = 1024;
   std::size_t maxLineLength = 16384;
   // A head may hold up to maximumHeaderLineCount + 1 header lines (1025 by
   // default, continuation lines not counted); the line after those fails

@@ -44,15 +44,21 @@ class Input {
     }
   }
 
-  void ReadBytes(std::string& target, std::int64_t count, milliseconds stallTimeout) {
+  // False when `bodies` has no room for the bytes that arrived.
+  [[nodiscard]] bool ReadBytes(std::string& target, std::int64_t count, milliseconds stallTimeout,
+                               BodyReservation* bodies) {
     while (count > 0) {
       if (Empty()) Fill(stallTimeout);
       const std::size_t take = static_cast<std::size_t>(std::min<std::int64_t>(count, buffer_.size() - start_));
+      // Held as it arrives, not as declared: a body sent slowly costs
+      // only what it has sent so far. The string grows with it.
+      if (bodies != nullptr && !bodies->Grow(static_cast<std::int64_t>(take))) return false;
       target.append(buffer_, start_, take);
       start_ += take;
       count -= static_cast<std::int64_t>(take);
       bodyBytes_ += static_cast<std::int64_t>(take);
     }
+    return true;
   }
 
  private:
@@ -215,8 +221,7 @@ int ReadChunkedBody(Input& input, const HttpLimits& limits, BodyReservation* bod
     const auto size = ChunkSize(input.ReadLine(limits.bodyStallTimeout), limits.maxBodySize);
     if (!size || *size > limits.maxBodySize - static_cast<std::int64_t>(body.size())) return 413;
     if (*size == 0) break;
-    if (bodies != nullptr && !bodies->Grow(*size)) return 503;
-    input.ReadBytes(body, *size, limits.bodyStallTimeout);
+    if (!input.ReadBytes(body, *size, limits.bodyStallTimeout, bodies)) return 503;
     input.ReadLine(limits.bodyStallTimeout);
   }
   // Trailer lines are read and dropped, as many as headers may be.
@@ -232,12 +237,8 @@ int ReadBody(Input& input, IHttpStream& stream, const HttpLimits& limits, BodyRe
   if (coding.empty() || SameTextIgnoringCase(coding, "identity")) {
     if (request.ContentLength >= 0) {
       if (request.ContentLength > limits.maxBodySize) return 413;
-      if (bodies != nullptr && !bodies->Grow(request.ContentLength)) return 503;
       std::string body;
-      // Admitted: the whole length is allowed, and taken at once rather
-      // than doubled piece by piece.
-      body.reserve(static_cast<std::size_t>(request.ContentLength));
-      input.ReadBytes(body, request.ContentLength, limits.bodyStallTimeout);
+      if (!input.ReadBytes(body, request.ContentLength, limits.bodyStallTimeout, bodies)) return 503;
       request.PostStream = std::move(body);
       return 0;
     }

@@ -21,7 +21,8 @@ class HttpRequestError : public Exception {
 // Reads one request from `stream` into `request`: the head, the body and
 // the parameters. Returns 0 when the request is ready for the handler, or
 // the status of the early answer the server gives instead (400, 411, 413,
-// 417, 503 when `bodies` has no room for the body). On "Expect:
+// 417, 503 when `bodies` has no room for the body's next bytes: the body
+// holds there what has arrived of it, piece by piece). On "Expect:
 // 100-continue" the interim answer is written before the body is read.
 // `headRead`, when given, is called once the head is in. Raises
 // HttpRequestError or ConnectionEnded.

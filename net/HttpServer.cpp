@@ -1,6 +1,7 @@
 #include "HttpServer.h"
 
 #include <algorithm>
+#include <string_view>
 #include <system_error>
 
 #include "SocketHttpStream.h"
@@ -9,19 +10,44 @@ namespace pavix::net {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // How often a listener looks up from accept, so that the stop is seen even
 // without the stop signal's wake handle.
 constexpr std::chrono::milliseconds kListenerTick{250};
 
+// A connection's stream that counts what the peer has sent, for the
+// connection cap to tell slow senders from the others.
+class CountingStream final : public IHttpStream {
+ public:
+  CountingStream(IHttpStream& stream, std::atomic<std::int64_t>& received) : stream_(stream), received_(received) {}
+  std::size_t Read(char* data, std::size_t size, std::chrono::milliseconds timeout) override {
+    const std::size_t got = stream_.Read(data, size, timeout);
+    received_ += static_cast<std::int64_t>(got);
+    return got;
+  }
+  bool BytesWaiting(std::chrono::milliseconds wait) override { return stream_.BytesWaiting(wait); }
+  void Write(std::string_view bytes) override { stream_.Write(bytes); }
+
+ private:
+  IHttpStream& stream_;
+  std::atomic<std::int64_t>& received_;
+};
+
 }  // namespace
 
 struct HttpServer::Connection {
+  enum class Stage { Head, Body, Busy, Done };
   explicit Connection(Socket s) : socket(std::move(s)) {}
   Socket socket;
   // The serving worker's, raised to close this connection early, or by Stop.
   StopSignal* stop = nullptr;
   std::list<std::unique_ptr<Connection>>::iterator place;  // in connections_
-  std::atomic<bool> headRead{false};
+  const Clock::time_point accepted = Clock::now();
+  std::atomic<std::int64_t> received{0};  // bytes of the request so far
+  // Head and Body: the request is being read; Busy: the handler and the
+  // answer; Done: answered, lingering before the close.
+  std::atomic<Stage> stage{Stage::Head};
   bool evicted = false;  // under connectionsMutex_
 };
 
@@ -62,7 +88,9 @@ std::size_t HttpServer::ConnectionThreads() const {
 
 void HttpServer::Start() {
   stop_ = std::make_unique<StopSignal>();
-  bodies_ = std::make_unique<BodyBudget>(std::max(Limits.bodyBytesInFlight, Limits.maxBodySize));
+  bodies_ = std::make_unique<BodyBudget>(
+      BodyBudgetRules{std::max(Limits.bodyBytesInFlight, Limits.maxBodySize), Limits.receiptReserve,
+                      Limits.receiptBodySize, SlowSenderRule{Limits.slowSenderGrace, Limits.slowSenderBytesPerSecond}});
   std::vector<Socket> listeners;
   // Opened listeners close with `listeners` if a later bind fails.
   listeners.push_back(Socket::Listen(IpFamily::V4, DefaultPort, ListenQueue));
@@ -166,34 +194,65 @@ void HttpServer::Work(Worker& worker) {
 }
 
 // Under connectionsMutex_: whether one more connection may be served, after
-// closing the oldest idle one if that is what it takes. Idle connections
-// cost a thread each and can be opened by anyone, so they give way first.
+// closing another if that is what it takes. Connections that anyone can open
+// and hold cheaply give way first: one that is done with its request, then
+// the slowest sender, then the oldest of those too young to judge (a receipt
+// is read within moments, so under a flood of new connections it is never
+// the oldest), then the oldest without a head. A steady sender past its
+// first seconds and a request being answered keep their places; when all
+// are such, the newcomer is closed.
 bool HttpServer::MakeRoom() {
+  using Stage = Connection::Stage;
+  const SlowSenderRule rule{Limits.slowSenderGrace, Limits.slowSenderBytesPerSecond};
+  const auto now = Clock::now();
   std::size_t open = 0;
-  Connection* oldestIdle = nullptr;
-  for (const auto& connection : connections_) {
+  Connection* done = nullptr;
+  Connection* slowest = nullptr;
+  Connection* headless = nullptr;
+  Connection* young = nullptr;
+  for (const auto& listed : connections_) {
+    Connection* connection = listed.get();
     if (connection->evicted) continue;
     ++open;
-    if (oldestIdle == nullptr && !connection->headRead) oldestIdle = connection.get();
+    const Stage stage = connection->stage;
+    const auto age = now - connection->accepted;
+    const std::int64_t received = connection->received;
+    if (stage == Stage::Busy) continue;
+    if (stage == Stage::Done) {
+      if (done == nullptr) done = connection;
+    } else if (rule.Slow(received, age)) {
+      // Slower: fewer bytes for its age, compared without dividing.
+      if (slowest == nullptr || static_cast<double>(received) * static_cast<double>((now - slowest->accepted).count()) <
+                                    static_cast<double>(slowest->received) * static_cast<double>(age.count())) {
+        slowest = connection;
+      }
+    } else if (age < Limits.slowSenderGrace) {
+      if (young == nullptr) young = connection;
+    } else if (stage == Stage::Head) {
+      if (headless == nullptr) headless = connection;
+    }
   }
   if (open < MaxConnections) return true;
-  if (oldestIdle == nullptr) return false;
-  oldestIdle->evicted = true;
-  oldestIdle->stop->Raise();
+  Connection* closed = done != nullptr ? done : slowest != nullptr ? slowest : young != nullptr ? young : headless;
+  if (closed == nullptr) return false;
+  closed->evicted = true;
+  closed->stop->Raise();
   return true;
 }
 
 void HttpServer::Serve(Connection& connection) {
   bool readToTheEnd = false;
   {
-    SocketHttpStream stream(connection.socket, *connection.stop, Limits.sendTimeout);
-    readToTheEnd = ServeConnection(
-        stream, Limits, Handlers, connection.socket.PeerAddress(), [&connection] { connection.headRead = true; },
-        bodies_.get(), connection.stop);
+    SocketHttpStream socketStream(connection.socket, *connection.stop, Limits.sendTimeout);
+    CountingStream stream(socketStream, connection.received);
+    const RequestProgress progress{[&connection] { connection.stage = Connection::Stage::Body; },
+                                   [&connection] { connection.stage = Connection::Stage::Busy; }};
+    readToTheEnd = ServeConnection(stream, Limits, Handlers, connection.socket.PeerAddress(), progress, bodies_.get(),
+                                   connection.stop);
   }
-  // Done with its request: while it lingers below it gives way to a new
-  // connection as an idle one does.
-  connection.headRead = false;
+  // Done with its request: while it lingers below it is the first to give
+  // way to a new connection.
+  connection.stage = Connection::Stage::Done;
   // A peer whose request was read to its end, and that sent nothing after
   // it, has nothing more to send: closing at once sends the end of the
   // stream as usual. Any other peer may still be sending, and bytes left

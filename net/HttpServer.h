@@ -36,9 +36,11 @@ class HttpServer {
   std::uint16_t DefaultPort = 80;
   int ListenQueue = 15;
   // At most this many connections at once. One more makes room by closing
-  // the oldest connection that has not yet sent its request head, or that
-  // is done with its request and only lingers; when all are busy with
-  // requests, the newcomer is closed at once.
+  // one that is done with its request and only lingers, else the slowest
+  // sender past its first seconds (see HttpLimits::slowSenderGrace), else
+  // the oldest still in its first seconds, else the oldest that has not
+  // sent its request head; when all are steady senders or being answered,
+  // the newcomer is closed at once.
   std::size_t MaxConnections = 256;
   HttpLimits Limits;  // bodyBytesInFlight is taken when the server starts
   // How long a thread without a connection waits for the next one before

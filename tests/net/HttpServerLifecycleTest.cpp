@@ -260,6 +260,7 @@ TEST(HttpServerLifecycle, BodiesBeyondTheBudgetWaitForRoomThenAreRefused) {
   });
   server.server.Limits.maxBodySize = 100;
   server.server.Limits.bodyBytesInFlight = 100;
+  server.server.Limits.receiptReserve = 0;  // these small bodies would all fit in it
   server.server.Limits.bodyBudgetWait = milliseconds(300);
   server.Start();
   const auto post = [](const std::string& body) {

@@ -32,17 +32,6 @@ struct SlowPeer {
   std::optional<Clock::time_point> closedAt;
 };
 
-bool ClosedByServer(net::Socket& socket) {
-  if (socket.WaitReadable(milliseconds(0), nullptr) != net::WaitResult::Ready) return false;
-  char byte = 0;
-  try {
-    const auto got = socket.Receive(&byte, 1);
-    return got && *got == 0;
-  } catch (const net::SocketError&) {
-    return true;  // reset
-  }
-}
-
 // One byte to each open peer every `period`, for at most `patience`.
 void TrickleUntilClosed(std::vector<SlowPeer>& peers, milliseconds period, milliseconds patience) {
   const auto giveUp = Clock::now() + patience;

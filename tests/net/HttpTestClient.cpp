@@ -67,4 +67,15 @@ std::string WithoutDate(const std::string& response) {
   return match.prefix().str() + "\r\nDate: *\r\n" + match.suffix().str();
 }
 
+bool ClosedByServer(net::Socket& socket) {
+  if (socket.WaitReadable(std::chrono::milliseconds(0), nullptr) != net::WaitResult::Ready) return false;
+  char byte = 0;
+  try {
+    const auto got = socket.Receive(&byte, 1);
+    return got && *got == 0;
+  } catch (const net::SocketError&) {
+    return true;  // reset
+  }
+}
+
 }  // namespace pavix::test

@@ -24,6 +24,9 @@ std::string ReadSome(net::Socket& socket, std::chrono::milliseconds patience = k
 // Whether the server has closed (or reset) the connection, waiting up to
 // kClientPatience for it to do so.
 bool ServerClosed(net::Socket& socket);
+// Whether the server has closed (or reset) the connection by now, without
+// waiting; a byte it sent instead is read and dropped.
+bool ClosedByServer(net::Socket& socket);
 
 // Connect, send, read to the end.
 std::string Exchange(std::uint16_t port, const std::string& request);

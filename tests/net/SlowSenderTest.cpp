@@ -33,17 +33,6 @@ std::string Head(std::int64_t contentLength) {
 
 bool Answered200(const std::string& response) { return response.rfind("HTTP/1.1 200 OK\r\n", 0) == 0; }
 
-bool ClosedByServer(net::Socket& socket) {
-  if (socket.WaitReadable(milliseconds(0), nullptr) != net::WaitResult::Ready) return false;
-  char byte = 0;
-  try {
-    const auto got = socket.Receive(&byte, 1);
-    return got && *got == 0;
-  } catch (const net::SocketError&) {
-    return true;  // reset
-  }
-}
-
 bool WaitFor(const std::function<bool()>& condition, milliseconds patience) {
   const auto giveUp = Clock::now() + patience;
   while (!condition()) {

@@ -65,7 +65,8 @@ void BodyBudget::CloseSlowSenders(const BodyReservation& waiter, std::int64_t by
       // Already on its way out: what it holds is as good as given back.
       missing -= r->held_;
       if (isLarge(r)) missingLarge -= r->held_;
-    } else if (r != &waiter && r->stop_ != nullptr && r->held_ > 0 && rules_.slow.Slow(r->held_, now - r->started_)) {
+    } else if (r != &waiter && !r->complete_ && r->stop_ != nullptr && r->held_ > 0 &&
+               rules_.slow.Slow(r->held_, now - r->started_)) {
       slow.push_back(r);
     }
   }
@@ -146,6 +147,12 @@ BodyReservation::BodyReservation(BodyBudget* budget, std::chrono::milliseconds w
 
 BodyReservation::~BodyReservation() {
   if (budget_ != nullptr) budget_->Leave(*this);
+}
+
+void BodyReservation::Complete() {
+  if (budget_ == nullptr) return;
+  const std::lock_guard lock(budget_->mutex_);
+  complete_ = true;
 }
 
 bool BodyReservation::Grow(std::int64_t bytes) { return budget_ == nullptr || budget_->Grow(*this, bytes); }

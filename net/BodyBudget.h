@@ -76,6 +76,10 @@ class BodyReservation {
   // and closing slow senders to make it; false when the budget has none by
   // then, when they could never fit, or when `stop` is raised.
   bool Grow(std::int64_t bytes);
+  // The whole body is in and its request is being answered: however long
+  // the answer takes (a printer that is slow to take the job), it is no
+  // slow sender to be closed, or its answer would be lost.
+  void Complete();
 
  private:
   friend class BodyBudget;
@@ -85,6 +89,7 @@ class BodyReservation {
   const std::chrono::steady_clock::time_point started_;
   std::int64_t held_ = 0;  // under the budget's mutex
   bool closed_ = false;    // told to end by the budget; under its mutex
+  bool complete_ = false;  // under the budget's mutex
 };
 
 }  // namespace pavix::net

@@ -52,6 +52,7 @@ bool ServeConnection(IHttpStream& stream, const HttpLimits& limits, const HttpHa
       WriteResponse(stream, response);
       return false;
     }
+    reservation.Complete();
     if (progress.requestRead) progress.requestRead();
     HttpContext context{peerIP};
     CallHandler(handlers, context, request, response);

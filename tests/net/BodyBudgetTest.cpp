@@ -99,9 +99,11 @@ TEST(BodyBudget, ASlowSenderGivesUpItsShareToABodyThatNeedsIt) {
   struct Case {
     const char* what;
     std::int64_t slowHolds;  // held for 200 ms: slow below 20 bytes
+    bool complete;           // its body is all in, its answer on the way
     bool slowCloses;
   };
-  for (const Case& c : {Case{"slow holder", 10, true}, Case{"steady holder", 600, false}}) {
+  for (const Case& c : {Case{"slow holder", 10, false, true}, Case{"steady holder", 600, false, false},
+                        Case{"slow holder being answered", 10, true, false}}) {
     SCOPED_TRACE(c.what);
     BodyBudget budget({1000, 0, 0, SlowSenderRule{milliseconds(100), 100}});
     StopSignal slowStop;
@@ -109,6 +111,7 @@ TEST(BodyBudget, ASlowSenderGivesUpItsShareToABodyThatNeedsIt) {
     auto slow = std::make_unique<BodyReservation>(&budget, milliseconds(0), &slowStop);
     BodyReservation fast(&budget, milliseconds(0), &fastStop);
     ASSERT_TRUE(slow->Grow(c.slowHolds));
+    if (c.complete) slow->Complete();
     std::this_thread::sleep_for(milliseconds(200));
     ASSERT_TRUE(fast.Grow(1000 - c.slowHolds - 10));  // far above 100 bytes a second
     StopSignal waiterStop;

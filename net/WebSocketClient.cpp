@@ -97,16 +97,10 @@ WebSocketClient::WebSocketClient(platform::IUiDispatcher& ui) : events_(std::mak
 
 WebSocketClient::~WebSocketClient() {
   events_->Close();
-  {
-    std::lock_guard lock(mutex_);
-    destroying_ = true;
-    if (connecting_ != nullptr) connecting_->Raise();
-  }
-  // A connect under way on another thread gives up and is waited for.
-  { std::lock_guard wait(connectMutex_); }
   std::vector<Connection> all;
   {
     std::lock_guard lock(mutex_);
+    destroying_ = true;
     all = live_;
     current_.reset();
   }
@@ -114,6 +108,13 @@ WebSocketClient::~WebSocketClient() {
     Claim(*connection);
     Release(connection);
   }
+  std::vector<Connection> leaving;
+  {
+    std::lock_guard lock(mutex_);
+    leaving.swap(leaving_);
+  }
+  // A look-up under way has no way to be cut short: its end is waited for.
+  for (const auto& connection : leaving) connection->reader_.join();
 }
 
 bool WebSocketClient::Active() const {
@@ -133,77 +134,97 @@ std::uint64_t WebSocketClient::ConnectionId() const {
 }
 
 void WebSocketClient::SetActive(bool active) {
+  JoinReturned();
   if (active) {
     Connect();
-    events_->Deliver();
     return;
   }
   Connection connection;
   {
     std::lock_guard lock(mutex_);
     connection.swap(current_);
-    if (connecting_ != nullptr) connecting_->Raise();
   }
   if (connection) End(connection, -1, [&] { PushDisconnect(connection); });
 }
 
 void WebSocketClient::Connect() {
-  std::lock_guard connectLock(connectMutex_);
-  if (Active()) return;
-  StopSignal cancel;
-  {
-    std::lock_guard lock(mutex_);
-    if (destroying_) return;
-    // The previous connection is closed; its events still hold it until
-    // its disconnection has been handled.
-    current_.reset();
-    connecting_ = &cancel;
-  }
-  Socket socket;
-  std::string failure;
-  try {
-    socket = Socket::Connect(Host, Port, ConnectTimeout.count() > 0 ? ConnectTimeout : kNoTimeLimit, cancel);
-  } catch (const std::exception& error) {
-    failure = error.what();
-  }
-  {
-    std::lock_guard lock(mutex_);
-    connecting_ = nullptr;
-  }
-  if (!socket.IsOpen()) {
-    PushText(&WebSocketClient::OnException, nullptr, failure);
-    return;
-  }
-
   auto connection = std::make_shared<WebSocketConnection>();
   connection->id_ = nextConnectionId++;
   connection->key_ = EncodeBase64(RandomBytes(16));
-  connection->socket_ = std::move(socket);
+  connection->host_ = Host;
+  connection->port_ = Port;
+  connection->request_ =
+      OpeningRequestText(OpeningRequestLines({Host, Port, Options.Parameters, Options.Origin}, connection->key_));
   connection->heartBeat_ = HeartBeat;
   connection->answerTimeout_ = ConnectTimeout;
   connection->queueLimit_ = ReceiveQueueLimit;
-  {
-    std::lock_guard lock(mutex_);
-    if (destroying_) return;
-    current_ = connection;
-    live_.push_back(connection);
-  }
 
-  const std::string request =
-      OpeningRequestText(OpeningRequestLines({Host, Port, Options.Parameters, Options.Origin}, connection->key_));
+  std::lock_guard lock(mutex_);
+  if (destroying_) return;
+  if (current_) {
+    std::lock_guard open(current_->eventMutex_);
+    if (!current_->closing_) return;
+  }
+  // The previous connection is closed; its events still hold it until
+  // its disconnection has been handled.
+  current_ = connection;
+  live_.push_back(connection);
+  try {
+    connection->reader_ = std::thread([this, connection] { Run(connection); });
+  } catch (...) {
+    current_.reset();
+    live_.pop_back();
+    throw;
+  }
+}
+
+void WebSocketClient::Run(const Connection& connection) {
+  // Whatever way the thread leaves, its owner may join it without a wait.
+  struct Done {
+    WebSocketClient& client;
+    WebSocketConnection& connection;
+    ~Done() {
+      std::lock_guard lock(client.mutex_);
+      connection.readerDone_ = true;
+    }
+  } done{*this, *connection};
+  if (Open(connection)) ReadLoop(connection);
+}
+
+bool WebSocketClient::Open(const Connection& connection) {
+  if (connection->stop_.Raised()) return false;  // closed before it began: no look-up
+  Socket socket;
+  std::string failure;
+  try {
+    const auto limit = connection->answerTimeout_;
+    socket = Socket::Connect(connection->host_, connection->port_, limit.count() > 0 ? limit : kNoTimeLimit,
+                             connection->stop_);
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (!socket.IsOpen()) {
+    // Nothing is reported when the connection was closed meanwhile.
+    End(connection, -1, [&] {
+      PushText(&WebSocketClient::OnException, connection, failure);
+      PushDisconnect(connection);
+    });
+    return false;
+  }
+  {
+    // Whoever closes the connection first sees the socket whole or not at
+    // all: one that closed meanwhile has it closed here.
+    std::lock_guard lock(connection->eventMutex_);
+    if (connection->closing_) return false;
+    connection->socket_ = std::move(socket);
+  }
   try {
     std::lock_guard write(connection->writeMutex_);
-    SendWhole(connection->socket_, request, kWriteLimit, connection->stop_);
+    SendWhole(connection->socket_, connection->request_, kWriteLimit, connection->stop_);
   } catch (const std::exception& error) {
     EndAfterWriteError(connection, error);
-    return;
+    return false;
   }
-
-  // The thread is started only while the connection is live: once
-  // released, nothing would join it.
-  std::lock_guard lock(mutex_);
-  if (std::find(live_.begin(), live_.end(), connection) == live_.end()) return;
-  connection->reader_ = std::thread([this, connection] { ReadLoop(connection); });
+  return true;
 }
 
 void WebSocketClient::SendText(const std::string& text) {
@@ -298,11 +319,29 @@ void WebSocketClient::Release(const Connection& connection) {
   std::thread reader;
   {
     std::lock_guard lock(mutex_);
-    reader = std::move(connection->reader_);
     live_.erase(std::remove(live_.begin(), live_.end(), connection), live_.end());
+    if (connection->reader_.joinable() && !connection->readerDone_) {
+      // A stopped connect or read returns at once; a look-up only when it
+      // has its answer, which nobody waits for.
+      leaving_.push_back(connection);
+    } else {
+      reader = std::move(connection->reader_);
+    }
   }
   Interrupt(*connection);
   if (reader.joinable()) reader.join();
+}
+
+void WebSocketClient::JoinReturned() {
+  std::vector<std::thread> returned;
+  {
+    std::lock_guard lock(mutex_);
+    const auto gone = std::stable_partition(leaving_.begin(), leaving_.end(),
+                                            [](const Connection& connection) { return !connection->readerDone_; });
+    for (auto it = gone; it != leaving_.end(); ++it) returned.push_back(std::move((*it)->reader_));
+    leaving_.erase(gone, leaving_.end());
+  }
+  for (auto& thread : returned) thread.join();
 }
 
 void WebSocketClient::ReadLoop(const Connection& connection) {

@@ -73,6 +73,9 @@ class WebSocketConnection {
   std::mutex writeMutex_;  // frames are written whole, one at a time
 
   // Settings, fixed when the connection is made.
+  std::string host_;
+  std::uint16_t port_ = 0;
+  std::string request_;  // the opening request
   WebSocketHeartBeat heartBeat_;
   std::chrono::milliseconds answerTimeout_{0};
   WebSocketQueueLimit queueLimit_;
@@ -83,7 +86,10 @@ class WebSocketConnection {
   Clock::time_point nextPing_ = Clock::time_point::max();
   Clock::time_point nextProbe_ = Clock::time_point::max();
 
+  // Connects, then reads. Set under the client's mutex: whether the thread
+  // has returned, so that its owner joins it only once it costs no wait.
   std::thread reader_;
+  bool readerDone_ = false;
 };
 
 struct WebSocketOptions {
@@ -126,10 +132,14 @@ class WebSocketClient {
   TextEvent OnError;
   TextEvent OnException;  // failed connects, heartbeat time-outs
 
-  // True while the TCP connection is open, handshake complete or not.
+  // True from SetActive(true) until the connection ends: while it connects,
+  // and while the TCP connection is open, handshake complete or not.
   bool Active() const;
-  // True connects on the calling thread (a failure goes to OnException
-  // only); false closes at once without a close frame. Handlers may call it.
+  // True starts a connection and returns at once: the look-up, the connect
+  // and the handshake run on the connection's own thread, and their outcome
+  // comes as events (OnConnect; or OnException or OnError, then
+  // OnDisconnect). False closes at once without a close frame, also a
+  // connect under way, whose events then never come. Handlers may call it.
   void SetActive(bool active);
   // One text frame on the open connection; nothing before the handshake has
   // completed or while the connection is closing. Any thread.
@@ -142,8 +152,12 @@ class WebSocketClient {
   using Connection = std::shared_ptr<WebSocketConnection>;
 
   void Connect();
-  // The connection's one thread: the server's answer, then its frames and
-  // the heartbeat, whichever is due first.
+  // The connection's one thread: the connect, the server's answer, then its
+  // frames and the heartbeat, whichever is due first.
+  void Run(const Connection& connection);
+  // The TCP connect and the opening request; false once the connection has
+  // ended.
+  bool Open(const Connection& connection);
   void ReadLoop(const Connection& connection);
   bool ReadAnswer(const Connection& connection, std::string& rest);
   // False once the connection has ended.
@@ -173,13 +187,16 @@ class WebSocketClient {
   void PushWhileOpen(const Connection& connection, std::function<void()> event);
   // After the disconnect handler: the connection's thread ends and it goes.
   void Release(const Connection& connection);
+  // Joins the threads of released connections that have returned.
+  void JoinReturned();
 
   std::shared_ptr<WebSocketEventQueue> events_;
   mutable std::mutex mutex_;
   Connection current_;
   std::vector<Connection> live_;  // every connection not yet released
-  StopSignal* connecting_ = nullptr;
-  std::mutex connectMutex_;  // one connect at a time
+  // Threads of released connections still inside a look-up, which nothing
+  // can cut short: joined once they return, or by the destructor.
+  std::vector<Connection> leaving_;
   bool destroying_ = false;
 };
 

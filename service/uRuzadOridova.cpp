@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <random>
-#include <thread>
 
 #include "CodePage.h"
 #include "PortText.h"
@@ -155,7 +154,6 @@ void TRuzadOridova::StartChannel() {
   outageLogged_ = false;
   errorLogged_ = false;
   Connect();
-  std::this_thread::sleep_for(timing_.StartPause);
 }
 
 void TRuzadOridova::StopChannel() {
@@ -168,10 +166,10 @@ void TRuzadOridova::StopChannel() {
 void TRuzadOridova::Connect() {
   // Closing the old connection reports its disconnection at once, nested in
   // this call; it is not the current connection any more, so it starts no
-  // further attempt.
+  // further attempt. The new one connects on the client's thread: a failure
+  // comes as its exception and disconnection, which bring the retry.
   WsClient->SetActive(false);
   WsClient->SetActive(true);
-  if (!WsClient->Active() && Running) ScheduleRetry();
 }
 
 void TRuzadOridova::RetryNow() {
@@ -298,8 +296,8 @@ void TRuzadOridova::HandleError(net::WebSocketConnection* connection, const std:
 }
 
 void TRuzadOridova::HandleException(net::WebSocketConnection* connection, const std::string& error) {
-  // A failed connect has no connection; a stale connection's report is old
-  // news. The disconnection or the failed connect itself brings the retry.
+  // A stale connection's report is old news. The disconnection that follows
+  // brings the retry.
   if (connection != nullptr && connection->Id() != WsClient->ConnectionId()) return;
   if (!Running) return;
   LogLinkError(error);

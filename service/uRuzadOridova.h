@@ -28,7 +28,8 @@ class TRuzadOridova : public TPrinterbase {
     // a cloud outage does not bring every shop back at once and for ever.
     std::chrono::milliseconds RetryFirst{1000};
     std::chrono::milliseconds RetryMax{60000};
-    // The connect runs on the UI thread: it may not hold the window long.
+    // A look-up and connect, or a handshake answer, that takes longer has
+    // failed and is retried.
     std::chrono::milliseconds ConnectTimeout{10000};
     std::chrono::milliseconds PingInterval{300000};
     // After this long without a frame from the service a ping asks whether
@@ -42,7 +43,6 @@ class TRuzadOridova : public TPrinterbase {
     // may say something and close), so a peer that accepts and closes is
     // retried with growing delays whatever it said.
     std::chrono::milliseconds HealthyAfter{30000};
-    std::chrono::milliseconds StartPause{200};
   };
 
   // Reads ESN once; the host is the cloud's unless PAVIX_CLOUD_HOST and
@@ -51,8 +51,9 @@ class TRuzadOridova : public TPrinterbase {
   TRuzadOridova(LogFunction logCallback, platform::IUiDispatcher& ui, const Timing& timing);
   ~TRuzadOridova() override;
 
-  // UI thread. StartChannel drops any connection and connects again; when
-  // that fails it keeps trying while Running.
+  // UI thread. StartChannel drops any connection and starts connecting
+  // again, without waiting for it; when that fails it keeps trying while
+  // Running.
   void StartChannel() override;
   void StopChannel() override;
 

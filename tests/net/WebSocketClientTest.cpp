@@ -7,6 +7,7 @@
 
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Base64.h"
@@ -379,18 +380,101 @@ TEST_F(WebSocketClientTest, AServerThatNeverAnswersTheHandshakeIsGivenUp) {
   EXPECT_TRUE(peer->WaitForEnd());
 }
 
-TEST_F(WebSocketClientTest, AFailedConnectStaysInactiveAndReportsOnlyTheException) {
+// The connect runs on the client's thread: the caller never waits for the
+// network, and a connect that fails ends as any connection does.
+TEST_F(WebSocketClientTest, AFailedConnectDoesNotHoldTheCallerAndEndsWithAnExceptionAndADisconnect) {
   std::uint16_t closedPort = 0;
   {
     ScriptedServer gone;
     closedPort = gone.Port();
   }
-  client.Port = closedPort;
-  client.ConnectTimeout = 5s;
+  test::HangingListener hanging;
+  ASSERT_TRUE(hanging.Hangs());
+  struct Case {
+    const char* name;
+    std::uint16_t port;
+    std::string exception;  // empty: any reason
+  };
+  const std::vector<Case> cases = {
+      {"refused", closedPort, ""},
+      {"unanswered", hanging.Port(), "connect timed out"},
+  };
+  client.ConnectTimeout = 500ms;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    client.Port = c.port;
+    const auto before = std::chrono::steady_clock::now();
+    client.SetActive(true);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);
+    EXPECT_TRUE(events.empty());  // the outcome comes later, as events
+    ASSERT_TRUE(WaitForDisconnect());
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].rfind("exception " + c.exception, 0), 0u) << events[0];
+    EXPECT_EQ(events[1], "disconnect 0");
+    EXPECT_FALSE(client.Active());
+  }
+}
+
+// Closing while the connect hangs returns at once and reports the
+// disconnection then; nothing of that connect comes afterwards, not even
+// once its time limit has passed.
+TEST_F(WebSocketClientTest, ClosingDuringAHangingConnectReturnsAtOnceAndNothingOfItComesLater) {
+  test::HangingListener hanging;
+  ASSERT_TRUE(hanging.Hangs());
+  client.Port = hanging.Port();
+  client.ConnectTimeout = 500ms;
+  WebSocketConnection* abandoned = nullptr;
+  client.OnDisconnect = [&](WebSocketConnection* connection, std::uint16_t code) {
+    abandoned = connection;
+    events.push_back("disconnect " + std::to_string(code));
+  };
   client.SetActive(true);
+  EXPECT_TRUE(client.Active());
+  std::this_thread::sleep_for(100ms);  // well inside the connect
+  const auto before = std::chrono::steady_clock::now();
+  client.SetActive(false);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);
+  EXPECT_EQ(events, std::vector<std::string>{"disconnect 0"});
   EXPECT_FALSE(client.Active());
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].rfind("exception ", 0), 0u) << events[0];
+  // A working connection after it, held until the abandoned connect's
+  // limit is long past: the UI queue ran all that time.
+  std::vector<WebSocketConnection*> connected;
+  client.OnConnect = [&](WebSocketConnection* connection) {
+    connected.push_back(connection);
+    events.push_back("connect");
+  };
+  client.Port = server.Port();
+  client.SetActive(true);
+  auto peer = server.Accept();
+  ASSERT_TRUE(peer);
+  peer->AcceptHandshake();
+  test::ServeUntil(
+      ui, [] { return false; }, 1500ms);
+  EXPECT_EQ(events, (std::vector<std::string>{"disconnect 0", "connect"}));
+  ASSERT_EQ(connected.size(), 1u);
+  EXPECT_NE(connected[0], abandoned);
+}
+
+// The stop cuts the connect itself short: the client goes at once, though
+// the system would wait minutes for an answer that never comes.
+TEST_F(WebSocketClientTest, DestroyingTheClientDuringAHangingConnectEndsItAtOnce) {
+  test::HangingListener hanging;
+  ASSERT_TRUE(hanging.Hangs());
+  auto other = std::make_unique<WebSocketClient>(ui);
+  other->Host = "127.0.0.1";
+  other->Port = hanging.Port();
+  other->ConnectTimeout = 0ms;  // the system's own limit
+  bool anyEvent = false;
+  other->OnException = [&](WebSocketConnection*, const std::string&) { anyEvent = true; };
+  other->OnDisconnect = [&](WebSocketConnection*, std::uint16_t) { anyEvent = true; };
+  other->SetActive(true);
+  std::this_thread::sleep_for(100ms);
+  const auto before = std::chrono::steady_clock::now();
+  other.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  ui.ProcessPending();
+  EXPECT_FALSE(anyEvent);
 }
 
 TEST_F(WebSocketClientTest, HeartbeatPingsCarryTheTimeAndAMissingPongEndsTheConnection) {

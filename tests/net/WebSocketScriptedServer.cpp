@@ -193,4 +193,18 @@ std::string ServerFrame(std::uint8_t opcode, const std::string& payload, bool fi
   return frame + payload;
 }
 
+HangingListener::HangingListener() : listener_(net::Socket::Listen(net::IpFamily::V4, 0, 0)) {
+  // How many the queue holds depends on the system: connect until one
+  // goes unanswered.
+  net::StopSignal never;
+  for (int i = 0; i < 16 && !hangs_; ++i) {
+    try {
+      queued_.push_back(net::Socket::Connect("127.0.0.1", Port(), 300ms, never));
+    } catch (const net::SocketError& error) {
+      hangs_ = std::string(error.what()) == "connect timed out";
+      if (!hangs_) return;
+    }
+  }
+}
+
 }  // namespace pavix::test

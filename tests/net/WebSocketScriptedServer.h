@@ -5,6 +5,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "Socket.h"
 
 // A server for the WebSocket client tests that does, byte for byte, what the
 // test says, including what no correct server would do. It listens on
@@ -73,6 +76,25 @@ class ScriptedServer {
  private:
   std::intptr_t native_;
   std::uint16_t port_ = 0;
+};
+
+// A host whose connects hang, as behind a network that drops them: a
+// listener on 127.0.0.1 that never accepts, its accept queue filled with
+// connections of its own, so that the system drops every further SYN.
+class HangingListener {
+ public:
+  HangingListener();
+  HangingListener(const HangingListener&) = delete;
+  HangingListener& operator=(const HangingListener&) = delete;
+
+  std::uint16_t Port() const { return listener_.LocalPort(); }
+  // Whether a connect to it was seen to go unanswered.
+  bool Hangs() const { return hangs_; }
+
+ private:
+  net::Socket listener_;
+  std::vector<net::Socket> queued_;
+  bool hangs_ = false;
 };
 
 // A server frame: FIN and `opcode` in the first byte unless `first` is

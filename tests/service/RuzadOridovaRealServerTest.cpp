@@ -38,7 +38,6 @@ TEST(RuzadOridovaRealServerTest, PrintsPushedJobsAndComesBackWhenTheServerDoes) 
   timing.KeepAlive = 200ms;
   timing.RetryFirst = 100ms;
   timing.RetryMax = 400ms;
-  timing.StartPause = 0ms;
   std::vector<std::string> log;
   auto channel = MakeStarted<TRuzadOridova>([&](const std::string& line) { log.push_back(line); }, ui, timing);
   channel->Running = true;

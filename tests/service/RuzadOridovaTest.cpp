@@ -60,7 +60,6 @@ class RuzadOridovaTest : public ::testing::Test {
     timing.PingInterval = 1h;
     timing.SilenceProbe = 1h;  // the scripted peers say nothing unless told
     timing.HealthyAfter = 1h;
-    timing.StartPause = 0ms;
   }
 
   ~RuzadOridovaTest() override { Stop(); }

@@ -236,6 +236,39 @@ TEST_F(RuzadOridovaTest, StartedWhileNothingListensItLogsOnceAndConnectsOnceTheS
   EXPECT_EQ(log[1], Line(texts::kCloudLinkRestored));
 }
 
+// Connects that hang, as when the network drops them, leave the UI thread
+// free: the start returns at once, the UI queue is served while attempts
+// time out one after another, the failure is logged once, and the channel
+// connects by itself once the service can be reached.
+TEST_F(RuzadOridovaTest, ConnectsThatHangNeverHoldTheUiThreadAndAreRetried) {
+  timing.ConnectTimeout = 300ms;
+  timing.HealthyAfter = 200ms;
+  auto hanging = std::make_unique<test::HangingListener>();
+  ASSERT_TRUE(hanging->Hangs());
+  const std::uint16_t hangingPort = hanging->Port();
+  test::ScopedEnv movedPort("PAVIX_CLOUD_PORT", std::to_string(hangingPort));
+  const auto before = Clock::now();
+  Start();
+  EXPECT_LT(Clock::now() - before, 100ms);
+  // Attempts at about 0, 0.4, 0.9 and 1.6 s, each hanging for its limit.
+  Clock::duration longestWait{};
+  Serving([&] {
+    for (const auto end = Clock::now() + 2s; Clock::now() < end; std::this_thread::sleep_for(20ms)) {
+      const auto posted = Clock::now();
+      ui.RunAndWait([] {});
+      longestWait = std::max(longestWait, Clock::now() - posted);
+    }
+  });
+  EXPECT_LT(longestWait, 150ms);
+  ASSERT_EQ(log, std::vector<std::string>{Line(texts::kCloudErrorPrefix) + "connect timed out"});
+  hanging.reset();
+  ScriptedServer late(hangingPort);
+  auto peer = AcceptAndShake(late);
+  ASSERT_TRUE(peer);
+  ASSERT_TRUE(WaitForLog(2));
+  EXPECT_EQ(log[1], Line(texts::kCloudLinkRestored));
+}
+
 // A service that refuses the handshake, and ones that accept it, send one
 // frame that is not a job that printed, and close at once: none counts as a
 // working link, so the delays grow and only the first failure is logged.

@@ -410,5 +410,42 @@ check "uninstalling removes the log-on task" test -z "$(task_file)"
 check "uninstalling removes the program" test ! -e "$installed/pavix-print-server.exe"
 check "uninstalling removes the Start-menu entry" test ! -e "$menu"
 
+# --- Cloud printing while every connect to the cloud hangs -----------------
+# As when the internet is down and the LAN is up: a loopback listener that
+# never accepts, its queue filled so that further SYNs are dropped. Each
+# connect of the program waits its whole limit, on a thread of its own: the
+# window answers meanwhile, and 退出 ends the program.
+hanging="$scratch/hanging-cloud.out"
+/usr/bin/python3 -c '
+import socket, time
+listener = socket.socket(); listener.bind(("127.0.0.1", 0)); listener.listen(0)
+port = listener.getsockname()[1]; queued = []
+while True:
+    attempt = socket.socket(); attempt.settimeout(0.5)
+    try:
+        attempt.connect(("127.0.0.1", port)); queued.append(attempt)
+    except socket.timeout:
+        break
+print(port, flush=True)
+time.sleep(600)' >"$hanging" 2>&1 &
+hanging_pid=$!
+for _ in $(seq 100); do [[ -s "$hanging" ]] && break; sleep 0.1; done
+settings_key='HKLM\SoftWare\PavixRuzadOridova'
+for pair in PrinterType=1 "PrinterName=$PAVIX_TEST_CUPS_QUEUE"; do
+  wine reg add "$settings_key" /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f $program_view >/dev/null 2>&1
+done
+export PAVIX_CLOUD_HOST=127.0.0.1 PAVIX_CLOUD_PORT="$(head -1 "$hanging")"
+start_server
+unset PAVIX_CLOUD_HOST PAVIX_CLOUD_PORT
+check "cloud mode starts while its connect hangs" probe wait-log "服务成功启动" 60
+# Two connects, each hanging for its 10 s limit, and the retry between them.
+answers=$(probe answers main 22 100 | tr -d '\r')
+check "the main window answers WM_NULL within 100 ms while the connect hangs ($answers)" \
+  grep -q ', late 0,' <<<"$answers"
+check "the connect did hang to its limit" probe wait-log "云打印错误：connect timed out" 5
+check "退出 ends the program while a connect hangs" exit_server
+kill "$hanging_pid" 2>/dev/null
+wait "$hanging_pid" 2>/dev/null
+
 echo "Desktop screenshots in $shots"
 checks_summary

@@ -205,8 +205,8 @@ int Answers(const Target& target, double seconds, std::chrono::milliseconds limi
   for (const auto end = Clock::now() + std::chrono::duration<double>(seconds); Clock::now() < end; Sleep(50)) {
     const auto before = Clock::now();
     DWORD_PTR result = 0;
-    const bool answered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL,
-                                              static_cast<UINT>(limit.count()), &result) != 0;
+    const bool answered =
+        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(limit.count()), &result) != 0;
     const auto took = Clock::now() - before;
     ++sent;
     if (!answered || took > limit) ++late;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "CodePage.h"
+#include "HostAddresses.h"
 #include "IntegerText.h"
 #include "PortText.h"
 #include "SettingsVocabulary.h"
@@ -31,6 +32,21 @@ std::uint16_t PortFromSetting(const std::string& text) {
   throw Exception("'" + text + "' is not a valid port number");
 }
 
+std::vector<std::string> OriginsFromSetting(const std::string& text) {
+  std::string bad;
+  std::optional<std::vector<std::string>> origins = net::ParseOriginList(text, &bad);
+  if (!origins) {
+    throw Exception("'" + bad + "' in " + settings::kAllowedOrigins + " is not an origin such as https://pos.example");
+  }
+  return std::move(*origins);
+}
+
+void SetJsonReply(net::HTTPResponseInfo& response, std::string text) {
+  response.ContentEncoding = "utf-8";
+  response.SetContentType("application/json");
+  response.ContentText = std::move(text);
+}
+
 }  // namespace
 
 std::string LocalPrintSuccessText() {
@@ -46,6 +62,8 @@ std::string LocalPrintFailureText(const std::string& messageInSystemCodePage) {
 TLocalPrinter::TLocalPrinter(LogFunction logCallback, platform::IUiDispatcher& ui)
     : TPrinterbase(std::move(logCallback), ui), HttpServer(std::make_unique<net::HttpServer>()) {
   HttpServer->DefaultPort = PortFromSetting(ReadSetting(settings::kLocalPort, settings::kDefaultLocalPort));
+  originRules_.allowedOrigins = OriginsFromSetting(ReadSetting(settings::kAllowedOrigins, ""));
+  originRules_.hostNames = platform::ListHostNames();
   HttpServer->Handlers.OnCommandGet = [this](net::HttpContext& context, net::HTTPRequestInfo& request,
                                              net::HTTPResponseInfo& response) {
     HandleRequest(context, request, response);
@@ -87,7 +105,32 @@ void TLocalPrinter::StopServing() {
   serving_.request_stop();
 }
 
+bool TLocalPrinter::AcceptSource(const net::HTTPRequestInfo& request, net::HTTPResponseInfo& response) {
+  const bool hasOrigin = request.HasRawHeader("Origin");
+  const std::string origin = request.RawHeaderValue("Origin");
+  const std::string fetchSite = request.RawHeaderValue("Sec-Fetch-Site");
+  const net::OriginVerdict verdict = net::JudgeRequestOrigin(
+      {request.Host, hasOrigin ? std::optional<std::string_view>(origin) : std::nullopt, fetchSite}, originRules_);
+  if (verdict == net::OriginVerdict::Allowed) return true;
+  response.SetResponseNo(403);
+  SetJsonReply(response, LocalPrintFailureText(texts::ToSystemCodePage(texts::kWebPageRequestRefused)));
+  std::string line;
+  if (verdict == net::OriginVerdict::ForeignHost) {
+    line = texts::ToSystemCodePage(texts::kLocalHostRefusedPrefix) + net::PrintableHeaderValue(request.Host);
+  } else {
+    line = texts::ToSystemCodePage(texts::kLocalOriginRefusedPrefix) +
+           (hasOrigin ? net::PrintableHeaderValue(origin) : "Sec-Fetch-Site: " + net::PrintableHeaderValue(fetchSite));
+  }
+  try {
+    Log(line);
+  } catch (const std::exception&) {
+    // The window is gone; the reply still says no.
+  }
+  return false;
+}
+
 void TLocalPrinter::HandleRequest(net::HttpContext&, net::HTTPRequestInfo& request, net::HTTPResponseInfo& response) {
+  if (!AcceptSource(request, response)) return;
   if (!request.PostStream || request.PostStream->empty()) {
     Log(texts::ToSystemCodePage(texts::kLocalEmptyJobReceived));
     return;
@@ -106,13 +149,9 @@ void TLocalPrinter::HandleRequest(net::HttpContext&, net::HTTPRequestInfo& reque
       PrintJob(copies, *job, ServingToken());
     }
     Log(texts::ToSystemCodePage(texts::kLocalJobSent));
-    response.ContentEncoding = "utf-8";
-    response.SetContentType("application/json");
-    response.ContentText = LocalPrintSuccessText();
+    SetJsonReply(response, LocalPrintSuccessText());
   } catch (const std::exception& error) {
-    response.ContentEncoding = "utf-8";
-    response.SetContentType("application/json");
-    response.ContentText = LocalPrintFailureText(error.what());
+    SetJsonReply(response, LocalPrintFailureText(error.what()));
     try {
       Log(texts::ToSystemCodePage(texts::kLocalPrintFailedPrefix) + error.what());
     } catch (const std::exception&) {

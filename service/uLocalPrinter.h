@@ -7,6 +7,7 @@
 
 #include "HttpServer.h"
 #include "IPrinter.h"
+#include "RequestOrigin.h"
 
 // The local print endpoint: phones and tablets on the LAN post jobs to this
 // PC over HTTP and get a small JSON status object back.
@@ -17,6 +18,8 @@ class TLocalPrinter : public TPrinterbase {
   // Reads LocalPort (default 8212) once; a value that is neither a port
   // number nor 0 (any free port) raises. The server is made but does not listen yet. Make the channel
   // with MakeStarted so that its loop starts once it is built.
+  // AllowedOrigins and the machine's names are read once too; a list with
+  // an item that is no origin raises.
   TLocalPrinter(LogFunction logCallback, platform::IUiDispatcher& ui);
   ~TLocalPrinter() override;
 
@@ -39,8 +42,11 @@ class TLocalPrinter : public TPrinterbase {
  private:
   std::stop_token ServingToken();
   void StopServing();
+  // False, with the refusal answered and logged, for a web page's request.
+  bool AcceptSource(const net::HTTPRequestInfo& request, net::HTTPResponseInfo& response);
 
   std::unique_ptr<net::HttpServer> HttpServer;
+  net::OriginRules originRules_;
   // Stopped with the channel: ends the requests' waits for their printer.
   std::mutex servingMutex_;
   std::stop_source serving_;

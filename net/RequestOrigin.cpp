@@ -65,7 +65,11 @@ std::optional<Authority> SplitAuthority(std::string_view text) {
     const std::size_t colon = rest.find(':');
     std::string_view host = rest.substr(0, colon);
     if (host.size() > 1 && host.back() == '.') host.remove_suffix(1);
-    if (host.empty() || !std::all_of(host.begin(), host.end(), IsNameCharacter)) return std::nullopt;
+    // No empty labels: a name is spelt one way only, so that it compares.
+    if (host.empty() || !std::all_of(host.begin(), host.end(), IsNameCharacter) || host.front() == '.' ||
+        host.back() == '.' || host.find("..") != std::string_view::npos) {
+      return std::nullopt;
+    }
     authority.host = std::string(host);
     rest.remove_prefix(std::min(colon, rest.size()));
   }

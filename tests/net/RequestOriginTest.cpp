@@ -82,6 +82,8 @@ TEST(RequestOrigin, NamesThisMachineDoesNotGoByAreRefused) {
           {"port that is no port", "127.0.0.1:http", kNoOrigin, "", OriginVerdict::ForeignHost},
           {"port past 65535", "127.0.0.1:65536", kNoOrigin, "", OriginVerdict::ForeignHost},
           {"user part", "evil@127.0.0.1", kNoOrigin, "", OriginVerdict::ForeignHost},
+          {"own name with an empty label", "shop-pc..local", kNoOrigin, "", OriginVerdict::ForeignHost},
+          {"localhost with two trailing dots", "localhost..", kNoOrigin, "", OriginVerdict::ForeignHost},
       },
       kOwnNames);
   // Without names of its own, the machine is reached by address only.
@@ -117,8 +119,9 @@ TEST(RequestOrigin, AnAllowedOriginPrintsAndNoOtherDoes) {
 }
 
 TEST(RequestOrigin, AListWithSomethingThatIsNoOriginIsRejected) {
-  for (const std::string_view item : {"pos.shop.example", "https://pos.shop.example/till", "https://", "://x",
-                                      "https://user@pos.shop.example", "http://[::1", "ht tp://x"}) {
+  for (const std::string_view item :
+       {"pos.shop.example", "https://pos.shop.example/till", "https://", "://x", "https://user@pos.shop.example",
+        "http://[::1", "ht tp://x", "http://pos..example"}) {
     std::string bad;
     EXPECT_FALSE(ParseOriginList("http://ok.example," + std::string(item), &bad)) << item;
     EXPECT_EQ(bad, item);

@@ -62,8 +62,6 @@ std::string LocalPrintFailureText(const std::string& messageInSystemCodePage) {
 TLocalPrinter::TLocalPrinter(LogFunction logCallback, platform::IUiDispatcher& ui)
     : TPrinterbase(std::move(logCallback), ui), HttpServer(std::make_unique<net::HttpServer>()) {
   HttpServer->DefaultPort = PortFromSetting(ReadSetting(settings::kLocalPort, settings::kDefaultLocalPort));
-  originRules_.allowedOrigins = OriginsFromSetting(ReadSetting(settings::kAllowedOrigins, ""));
-  originRules_.hostNames = platform::ListHostNames();
   HttpServer->Handlers.OnCommandGet = [this](net::HttpContext& context, net::HTTPRequestInfo& request,
                                              net::HTTPResponseInfo& response) {
     HandleRequest(context, request, response);
@@ -83,6 +81,9 @@ void TLocalPrinter::Execute() {
 
 void TLocalPrinter::StartChannel() {
   if (HttpServer->Active()) StopChannel();
+  // Read while no connection is served: a reload applies the list without a new channel.
+  originRules_.allowedOrigins = OriginsFromSetting(ReadSetting(settings::kAllowedOrigins, ""));
+  originRules_.hostNames = platform::ListHostNames();
   {
     std::lock_guard lock(servingMutex_);
     serving_ = std::stop_source();

@@ -18,12 +18,12 @@ class TLocalPrinter : public TPrinterbase {
   // Reads LocalPort (default 8212) once; a value that is neither a port
   // number nor 0 (any free port) raises. The server is made but does not listen yet. Make the channel
   // with MakeStarted so that its loop starts once it is built.
-  // AllowedOrigins and the machine's names are read once too; a list with
-  // an item that is no origin raises.
   TLocalPrinter(LogFunction logCallback, platform::IUiDispatcher& ui);
   ~TLocalPrinter() override;
 
   // (Re)starts listening; raises the bind error when the port is taken.
+  // Reads AllowedOrigins and the machine's names anew; a list with an item
+  // that is no origin raises.
   void StartChannel() override;
   // Stops listening and waits for the connections, serving the UI queue
   // meanwhile so that a request waiting in Log can finish; a request waiting

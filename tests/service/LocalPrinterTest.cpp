@@ -355,8 +355,7 @@ TEST_F(LocalPrinterTest, AnAllowedOriginPrintsAndOthersStayRefused) {
   NameValueList settings;
   settings.Add("AllowedOrigins", "https://pos.shop.example, http://127.0.0.1:9000");
   ASSERT_TRUE(WriteSettings(settings));
-  channel_.reset();
-  channel_ = MakeStarted<TLocalPrinter>([this](const std::string& line) { lines_.push_back(line); }, ui_);
+  // A restart reads the list, as the service's reload does.
   channel_->StartChannel();
   const std::string host = "Host: 127.0.0.1:" + std::to_string(channel_->ListeningPort()) + "\r\n";
   EXPECT_EQ(Exchange(PostWithHead(host + "Origin: https://pos.shop.example\r\nSec-Fetch-Site: cross-site\r\n")),
@@ -368,18 +367,19 @@ TEST_F(LocalPrinterTest, AnAllowedOriginPrintsAndOthersStayRefused) {
   EXPECT_EQ(spooler_.Documents().size(), 2u);
 }
 
-TEST(LocalPrinterSettings, AnAllowedOriginsListWithSomethingElseFailsTheConstructor) {
-  test::FreshSettingsStore store;
-  platform::EventLoopDispatcher ui;
+TEST_F(LocalPrinterTest, AnAllowedOriginsListWithSomethingElseFailsTheStart) {
   NameValueList settings;
   settings.Add("AllowedOrigins", "https://pos.shop.example,pos.shop.example");
   ASSERT_TRUE(WriteSettings(settings));
+  const std::uint16_t port = channel_->ListeningPort();
   try {
-    TLocalPrinter channel([](const std::string&) {}, ui);
+    channel_->StartChannel();
     FAIL() << "a list with a bare host name was taken";
   } catch (const Exception& error) {
     EXPECT_STREQ(error.what(), "'pos.shop.example' in AllowedOrigins is not an origin such as https://pos.example");
   }
+  // Nothing listens that would take web pages' jobs against the shop's list.
+  EXPECT_THROW(test::ConnectTo(port), net::SocketError);
 }
 
 TEST(LocalPrinterSettings, APortThatIsNotANumberFailsTheConstructor) {

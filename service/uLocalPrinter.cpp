@@ -114,7 +114,9 @@ bool TLocalPrinter::AcceptSource(const net::HTTPRequestInfo& request, net::HTTPR
       {request.Host, hasOrigin ? std::optional<std::string_view>(origin) : std::nullopt, fetchSite}, originRules_);
   if (verdict == net::OriginVerdict::Allowed) return true;
   response.SetResponseNo(403);
-  SetJsonReply(response, LocalPrintFailureText(texts::ToSystemCodePage(texts::kWebPageRequestRefused)));
+  // Straight from UTF-8: the system code page may have no Chinese to carry it.
+  SetJsonReply(response, "{\"RetCode\":-1,\"RetMessage\":\"" + std::string(texts::kPrintFailedPrefix) +
+                             std::string(texts::kWebPageRequestRefused) + "\"}");
   std::string line;
   if (verdict == net::OriginVerdict::ForeignHost) {
     line = texts::ToSystemCodePage(texts::kLocalHostRefusedPrefix) + net::PrintableHeaderValue(request.Host);

@@ -94,8 +94,8 @@ int main(int argc, char** argv) {
   const std::string file = (scratch / "receipt.prn").string();
   test::WriteFileText(file, std::string(bytes.begin(), bytes.end()));
   const std::string request =
-      "POST / HTTP/1.1\r\nHost: pc\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(job.size()) +
-      "\r\n\r\n" + job;
+      "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+      std::to_string(job.size()) + "\r\n\r\n" + job;
 
   platform::EventLoopDispatcher ui;
   auto channel = MakeStarted<TLocalPrinter>([](const std::string&) {}, ui);

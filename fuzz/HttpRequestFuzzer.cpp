@@ -10,7 +10,9 @@
 
 #include "HttpConnection.h"
 #include "HttpRequestReader.h"
+#include "HttpText.h"
 #include "MemoryHttpStream.h"
+#include "RequestOrigin.h"
 
 namespace {
 
@@ -18,6 +20,32 @@ using namespace pavix::net;
 
 void Check(bool condition) {
   if (!condition) std::abort();
+}
+
+// The checks of where a request comes from, on whatever headers it has:
+// an allowed origin is let through whatever else it says, and listing
+// origins never turns away a request the empty list lets through.
+void JudgeSource(const HTTPRequestInfo& request) {
+  const std::string origin = request.RawHeaderValue("Origin");
+  const std::optional<std::string_view> present =
+      request.HasRawHeader("Origin") ? std::optional<std::string_view>(origin) : std::nullopt;
+  const std::string fetchSite = request.RawHeaderValue("Sec-Fetch-Site");
+  const RequestSource source{request.Host, present, fetchSite};
+  const OriginRules own{{}, {"shop-pc"}};
+  const OriginVerdict verdict = JudgeRequestOrigin(source, own);
+  if (const auto listed = ParseOriginList(origin);
+      listed && !listed->empty() && origin.find(',') == std::string::npos) {
+    Check(ParseOriginList(listed->front()) == std::vector<std::string>{listed->front()});
+    if (listed->size() == 1) Check(JudgeRequestOrigin(source, {*listed, own.hostNames}) == OriginVerdict::Allowed);
+  }
+  const OriginRules others{{"https://pos.shop.example", "null"}, own.hostNames};
+  if (verdict == OriginVerdict::Allowed) Check(JudgeRequestOrigin(source, others) == OriginVerdict::Allowed);
+  // Without browser headers, only Host can tell.
+  if (!present && source.fetchSite.empty()) {
+    Check(verdict == OriginVerdict::Allowed || verdict == OriginVerdict::ForeignHost);
+    if (Trim(source.host).empty()) Check(verdict == OriginVerdict::Allowed);
+  }
+  Check(PrintableHeaderValue(source.host).size() <= 4 * source.host.size() + 3);
 }
 
 void ReadOnce(std::string_view bytes, std::size_t pieceSize) {
@@ -32,6 +60,7 @@ void ReadOnce(std::string_view bytes, std::size_t pieceSize) {
     if (request.PostStream) Check(static_cast<std::int64_t>(request.PostStream->size()) <= limits.maxBodySize);
     Check(request.Params.Count() >= 1);
     Check(request.CommandType == CommandTypeOf(request.Command));
+    JudgeSource(request);
   } catch (const HttpRequestError&) {
   } catch (const ConnectionEnded&) {
   }

@@ -62,7 +62,7 @@ def raster_job(size):
 def post(body, statuses):
     try:
         with socket.create_connection(("127.0.0.1", port), timeout=120) as s:
-            s.sendall(b"POST / HTTP/1.1\r\nHost: bench\r\nContent-Type: application/json\r\n"
+            s.sendall(b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                       b"Content-Length: %d\r\n\r\n" % len(body) + body)
             reply = b""
             while chunk := s.recv(65536):

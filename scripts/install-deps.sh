@@ -13,7 +13,7 @@ if [[ "${1:-run}" == test ]]; then
   packages+=(googletest libgtest-dev libgmock-dev cups cups-daemon cups-client lintian dpkg-dev systemd adduser
              g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64
              zbar-tools openssl locales curl python3-websockets
-             nsis python3 xvfb imagemagick xxd fonts-wqy-microhei
+             nsis python3 xvfb imagemagick xxd fonts-wqy-microhei chromium
              clang-format-14 clang-tidy-14)
 elif [[ "${1:-run}" == package ]]; then
   packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nsis python3)

@@ -11,8 +11,9 @@ scripts/install-deps.sh test
 scripts/lint.sh format
 jobs=$(nproc)
 # The packages are there, so a test that needs the real WebSocket server
-# fails rather than skips when it cannot have it.
+# or the browser fails rather than skips when it cannot have it.
 export PAVIX_TEST_PYTHON_SERVER=required
+export PAVIX_TEST_CHROMIUM=required
 
 # The tests touch nothing of the system's: see the end.
 source scripts/lib/system-files.sh

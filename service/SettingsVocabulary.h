@@ -11,6 +11,9 @@ inline constexpr char kLocalAddr[] = "LocalAddr";
 inline constexpr char kLocalPort[] = "LocalPort";
 inline constexpr char kPrinterName[] = "PrinterName";
 inline constexpr char kEsn[] = "ESN";
+// The web pages that may post to the local endpoint: comma-separated
+// origins ("https://pos.example"); none when unset.
+inline constexpr char kAllowedOrigins[] = "AllowedOrigins";
 
 // PrinterType: jobs from the vendor's cloud, or posted over the LAN.
 inline constexpr char kCloudPrinting[] = "1";

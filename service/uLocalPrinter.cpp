@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "CodePage.h"
+#include "HostAddresses.h"
 #include "IntegerText.h"
 #include "PortText.h"
 #include "SettingsVocabulary.h"
@@ -29,6 +30,21 @@ std::uint16_t PortFromSetting(const std::string& text) {
   if (const std::optional<std::uint16_t> port = ParseListenPort(text)) return *port;
   StrToInt(text);  // a text that is no integer at all is reported as such, as it always was
   throw Exception("'" + text + "' is not a valid port number");
+}
+
+std::vector<std::string> OriginsFromSetting(const std::string& text) {
+  std::string bad;
+  std::optional<std::vector<std::string>> origins = net::ParseOriginList(text, &bad);
+  if (!origins) {
+    throw Exception("'" + bad + "' in " + settings::kAllowedOrigins + " is not an origin such as https://pos.example");
+  }
+  return std::move(*origins);
+}
+
+void SetJsonReply(net::HTTPResponseInfo& response, std::string text) {
+  response.ContentEncoding = "utf-8";
+  response.SetContentType("application/json");
+  response.ContentText = std::move(text);
 }
 
 }  // namespace
@@ -65,6 +81,9 @@ void TLocalPrinter::Execute() {
 
 void TLocalPrinter::StartChannel() {
   if (HttpServer->Active()) StopChannel();
+  // Read while no connection is served: a reload applies the list without a new channel.
+  originRules_.allowedOrigins = OriginsFromSetting(ReadSetting(settings::kAllowedOrigins, ""));
+  originRules_.hostNames = platform::ListHostNames();
   {
     std::lock_guard lock(servingMutex_);
     serving_ = std::stop_source();
@@ -87,7 +106,34 @@ void TLocalPrinter::StopServing() {
   serving_.request_stop();
 }
 
+bool TLocalPrinter::AcceptSource(const net::HTTPRequestInfo& request, net::HTTPResponseInfo& response) {
+  const bool hasOrigin = request.HasRawHeader("Origin");
+  const std::string origin = request.RawHeaderValue("Origin");
+  const std::string fetchSite = request.RawHeaderValue("Sec-Fetch-Site");
+  const net::OriginVerdict verdict = net::JudgeRequestOrigin(
+      {request.Host, hasOrigin ? std::optional<std::string_view>(origin) : std::nullopt, fetchSite}, originRules_);
+  if (verdict == net::OriginVerdict::Allowed) return true;
+  response.SetResponseNo(403);
+  // Straight from UTF-8: the system code page may have no Chinese to carry it.
+  SetJsonReply(response, "{\"RetCode\":-1,\"RetMessage\":\"" + std::string(texts::kPrintFailedPrefix) +
+                             std::string(texts::kWebPageRequestRefused) + "\"}");
+  std::string line;
+  if (verdict == net::OriginVerdict::ForeignHost) {
+    line = texts::ToSystemCodePage(texts::kLocalHostRefusedPrefix) + net::PrintableHeaderValue(request.Host);
+  } else {
+    line = texts::ToSystemCodePage(texts::kLocalOriginRefusedPrefix) +
+           (hasOrigin ? net::PrintableHeaderValue(origin) : "Sec-Fetch-Site: " + net::PrintableHeaderValue(fetchSite));
+  }
+  try {
+    Log(line);
+  } catch (const std::exception&) {
+    // The window is gone; the reply still says no.
+  }
+  return false;
+}
+
 void TLocalPrinter::HandleRequest(net::HttpContext&, net::HTTPRequestInfo& request, net::HTTPResponseInfo& response) {
+  if (!AcceptSource(request, response)) return;
   if (!request.PostStream || request.PostStream->empty()) {
     Log(texts::ToSystemCodePage(texts::kLocalEmptyJobReceived));
     return;
@@ -106,13 +152,9 @@ void TLocalPrinter::HandleRequest(net::HttpContext&, net::HTTPRequestInfo& reque
       PrintJob(copies, *job, ServingToken());
     }
     Log(texts::ToSystemCodePage(texts::kLocalJobSent));
-    response.ContentEncoding = "utf-8";
-    response.SetContentType("application/json");
-    response.ContentText = LocalPrintSuccessText();
+    SetJsonReply(response, LocalPrintSuccessText());
   } catch (const std::exception& error) {
-    response.ContentEncoding = "utf-8";
-    response.SetContentType("application/json");
-    response.ContentText = LocalPrintFailureText(error.what());
+    SetJsonReply(response, LocalPrintFailureText(error.what()));
     try {
       Log(texts::ToSystemCodePage(texts::kLocalPrintFailedPrefix) + error.what());
     } catch (const std::exception&) {

@@ -7,6 +7,7 @@
 
 #include "HttpServer.h"
 #include "IPrinter.h"
+#include "RequestOrigin.h"
 
 // The local print endpoint: phones and tablets on the LAN post jobs to this
 // PC over HTTP and get a small JSON status object back.
@@ -21,6 +22,8 @@ class TLocalPrinter : public TPrinterbase {
   ~TLocalPrinter() override;
 
   // (Re)starts listening; raises the bind error when the port is taken.
+  // Reads AllowedOrigins and the machine's names anew; a list with an item
+  // that is no origin raises.
   void StartChannel() override;
   // Stops listening and waits for the connections, serving the UI queue
   // meanwhile so that a request waiting in Log can finish; a request waiting
@@ -39,8 +42,11 @@ class TLocalPrinter : public TPrinterbase {
  private:
   std::stop_token ServingToken();
   void StopServing();
+  // False, with the refusal answered and logged, for a web page's request.
+  bool AcceptSource(const net::HTTPRequestInfo& request, net::HTTPResponseInfo& response);
 
   std::unique_ptr<net::HttpServer> HttpServer;
+  net::OriginRules originRules_;
   // Stopped with the channel: ends the requests' waits for their printer.
   std::mutex servingMutex_;
   std::stop_source serving_;

@@ -27,6 +27,12 @@ inline constexpr std::string_view kLocalJobSent = "本地打印：已发送打�
 // by the error's message.
 inline constexpr std::string_view kPrintSucceeded = "打印成功";
 inline constexpr std::string_view kPrintFailedPrefix = "打印失败:";
+// The local endpoint's reply to a request from a web page (a browser's
+// cross-site request, or a host name the PC does not go by), after the
+// failure text; the log line names where it came from.
+inline constexpr std::string_view kWebPageRequestRefused = "不接受来自网页的打印请求";
+inline constexpr std::string_view kLocalOriginRefusedPrefix = "本地打印：已拒绝来自网页的打印请求，来源：";
+inline constexpr std::string_view kLocalHostRefusedPrefix = "本地打印：已拒绝发往其他主机名的打印请求，主机名：";
 
 // A job the printer did not take: the printer's name, then why, then what
 // became of the copies. The local reply and both channels' log lines use it.

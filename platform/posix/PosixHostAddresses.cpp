@@ -58,4 +58,16 @@ bool ListHostIPv4Addresses(std::vector<std::string>& addresses) {
   return true;
 }
 
+// No resolver call: a host whose name DNS does not know would make each
+// start wait for it to time out.
+std::vector<std::string> ListHostNames() {
+  std::array<char, 261> hostName{};
+  if (::gethostname(hostName.data(), hostName.size() - 1) != 0 || hostName[0] == '\0') return {};
+  std::vector<std::string> names{hostName.data()};
+  if (const auto dot = names.front().find('.'); dot != std::string::npos && dot > 0) {
+    names.push_back(names.front().substr(0, dot));
+  }
+  return names;
+}
+
 }  // namespace pavix::platform

@@ -47,4 +47,19 @@ bool ListHostIPv4Addresses(std::vector<std::string>& addresses) {
   return true;
 }
 
+std::vector<std::string> ListHostNames() {
+  std::vector<std::string> names;
+  for (const COMPUTER_NAME_FORMAT format :
+       {ComputerNameDnsHostname, ComputerNameDnsFullyQualified, ComputerNameNetBIOS}) {
+    std::array<char, 256> name{};
+    DWORD size = static_cast<DWORD>(name.size());
+    if (::GetComputerNameExA(format, name.data(), &size) == 0 || size == 0) continue;
+    const std::string found(name.data(), size);
+    bool known = false;
+    for (const std::string& listed : names) known = known || ::lstrcmpiA(listed.c_str(), found.c_str()) == 0;
+    if (!known) names.push_back(found);
+  }
+  return names;
+}
+
 }  // namespace pavix::platform

@@ -4,6 +4,7 @@
 
 #include "Commands.h"
 #include "MemoryViews.h"
+#include "RequestOrigin.h"
 #include "SettingsVocabulary.h"
 #include "ShellTexts.h"
 #include "SingleInstance.h"
@@ -15,9 +16,10 @@ namespace pavix {
 
 namespace {
 
-constexpr std::array<const char*, 6> kStoredNames{settings::kPrinterType, settings::kPrinterModelType,
-                                                  settings::kLocalAddr,   settings::kLocalPort,
-                                                  settings::kPrinterName, settings::kEsn};
+constexpr std::array<const char*, 7> kStoredNames{settings::kPrinterType,   settings::kPrinterModelType,
+                                                  settings::kLocalAddr,     settings::kLocalPort,
+                                                  settings::kPrinterName,   settings::kEsn,
+                                                  settings::kAllowedOrigins};
 
 // The operator's edits in the dialog, in the order given.
 struct Edit {
@@ -29,8 +31,8 @@ std::optional<Edit> ParseEdit(const std::string& argument, std::ostream& err) {
   const auto equals = argument.find('=');
   if (equals != std::string::npos) {
     Edit edit{argument.substr(0, equals), argument.substr(equals + 1)};
-    for (const char* name :
-         {settings::kPrinterType, settings::kLocalAddr, settings::kLocalPort, settings::kPrinterName}) {
+    for (const char* name : {settings::kPrinterType, settings::kLocalAddr, settings::kLocalPort, settings::kPrinterName,
+                             settings::kAllowedOrigins}) {
       if (SameTextIgnoringCase(edit.name, name)) {
         edit.name = name;
         return edit;
@@ -38,8 +40,22 @@ std::optional<Edit> ParseEdit(const std::string& argument, std::ostream& err) {
     }
   }
   err << "Not a setting to change: '" << argument
-      << "' (use PrinterType=1|2, LocalAddr=..., LocalPort=..., PrinterName=...)\n";
+      << "' (use PrinterType=1|2, LocalAddr=..., LocalPort=..., PrinterName=..., AllowedOrigins=...)\n";
   return std::nullopt;
+}
+
+// The list as the endpoint will read it, or nullopt with the reason on `err`.
+std::optional<std::string> AllowedOriginsText(const std::string& value, std::ostream& err) {
+  std::string bad;
+  const std::optional<std::vector<std::string>> origins = net::ParseOriginList(value, &bad);
+  if (!origins) {
+    err << "AllowedOrigins lists web pages' origins such as https://pos.example, separated by commas; '" << bad
+        << "' is none\n";
+    return std::nullopt;
+  }
+  std::string text;
+  for (const std::string& origin : *origins) text += (text.empty() ? "" : ",") + origin;
+  return text;
 }
 
 // False, with the reason on `err`, when the edit cannot be made in the dialog.
@@ -94,9 +110,16 @@ int PrintStoredSettings(std::ostream& out, std::ostream& err) {
 int RunSettingsCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   if (arguments.empty()) return PrintStoredSettings(out, err);
   std::vector<Edit> edits;
+  // The dialog has no field for it: stored beside what the dialog saves.
+  std::optional<std::string> allowedOrigins;
   for (const auto& argument : arguments) {
     auto edit = ParseEdit(argument, err);
     if (!edit) return 2;
+    if (edit->name == settings::kAllowedOrigins) {
+      allowedOrigins = AllowedOriginsText(edit->value, err);
+      if (!allowedOrigins) return 2;
+      continue;
+    }
     edits.push_back(std::move(*edit));
   }
 
@@ -116,7 +139,20 @@ int RunSettingsCommand(const std::vector<std::string>& arguments, std::ostream& 
     RunUiAction(shell, [&] { form.FlatButton3Click(); });
     return form.ModalResult;
   };
-  if (!ShowConfigDialog(shell)) return status;
+  if (!edits.empty() && !ShowConfigDialog(shell)) return status;
+  if (allowedOrigins) {
+    NameValueList list;
+    list.Add(settings::kAllowedOrigins, *allowedOrigins);
+    try {
+      if (!WriteSettings(list)) {
+        err << "The settings could not be written\n";
+        return 1;
+      }
+    } catch (const Exception& error) {
+      err << error.what() << "\n";
+      return 1;
+    }
+  }
   // A running server keeps its old settings until told: tell it, or say when they apply.
   switch (platform::RequestReloadOfRunningCopy(kSingleInstanceName)) {
     case platform::ReloadRequest::NoCopyRunning: break;

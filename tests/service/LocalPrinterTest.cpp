@@ -11,6 +11,7 @@
 
 #include "CodePage.h"
 #include "EventLoopDispatcher.h"
+#include "HostAddresses.h"
 #include "HttpTestClient.h"
 #include "IntegerText.h"
 #include "RecordingSpooler.h"
@@ -34,7 +35,7 @@ const std::string kBareReply = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-
 
 std::string Post(const std::string& target, const std::string& body,
                  const std::string& contentType = "application/json") {
-  return "POST " + target + " HTTP/1.1\r\nHost: pc\r\nContent-Type: " + contentType +
+  return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType +
          "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
@@ -282,6 +283,103 @@ TEST_F(LocalPrinterTest, PortInUseFailsTheStartWithTheBindMessage) {
   } catch (const net::BindError& error) {
     EXPECT_STREQ(error.what(), "Could not bind socket. Address and port are already in use.");
   }
+}
+
+// A job as a browser or the app sends it: the head lines given, then the body.
+std::string PostWithHead(const std::string& head) {
+  return "POST /?mn=1 HTTP/1.1\r\n" + head +
+         "Content-Type: text/plain;charset=UTF-8\r\nContent-Length: 9\r\n\r\n[[27,64]]";
+}
+
+const std::string kRefusedBody = "{\"RetCode\":-1,\"RetMessage\":\"打印失败:不接受来自网页的打印请求\"}";
+const std::string kRefusedReply =
+    "HTTP/1.1 403 Forbidden\r\nConnection: close\r\nContent-Encoding: utf-8\r\nContent-Type: application/json\r\n"
+    "Content-Length: " +
+    std::to_string(kRefusedBody.size()) + "\r\nDate: *\r\n\r\n" + kRefusedBody;
+
+TEST_F(LocalPrinterTest, TheAppsRequestsPrintWhateverAddressOrOwnNameTheyUse) {
+  const std::string port = std::to_string(channel_->ListeningPort());
+  std::vector<std::string> heads = {"Host: 127.0.0.1:" + port + "\r\n", "Host: [::1]:" + port + "\r\n",
+                                    "Host: localhost:" + port + "\r\n", "Host: 192.168.1.20:" + port + "\r\n",
+                                    "User-Agent: okhttp/4.9\r\nHost: 10.0.0.7\r\n"};
+  const std::vector<std::string> names = platform::ListHostNames();
+  ASSERT_FALSE(names.empty()) << "the machine has no host name";
+  heads.push_back("Host: " + names.front() + ":" + port + "\r\n");
+  heads.push_back("Host: " + UpperCase(names.front()) + ".Local:" + port + "\r\n");
+  for (const std::string& head : heads) {
+    const std::size_t before = spooler_.Documents().size();
+    EXPECT_EQ(Exchange(PostWithHead(head)), kSuccessReply) << head;
+    EXPECT_EQ(spooler_.Documents().size(), before + 1) << head;
+  }
+  // HTTP/1.0 has no Host at all.
+  EXPECT_EQ(Exchange("POST / HTTP/1.0\r\nContent-Length: 9\r\n\r\n[[27,64]]"), kSuccessReply);
+  EXPECT_EQ(spooler_.Documents().size(), heads.size() + 1);
+}
+
+TEST_F(LocalPrinterTest, WebPagesAndOtherHostNamesAreRefusedWithOneLogLineEach) {
+  const std::string host = "127.0.0.1:" + std::to_string(channel_->ListeningPort());
+  struct Case {
+    std::string head;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"Host: " + host +
+           "\r\nOrigin: http://shop-ads.example\r\nSec-Fetch-Site: cross-site\r\n"
+           "Sec-Fetch-Mode: no-cors\r\n",
+       Line(texts::kLocalOriginRefusedPrefix) + "http://shop-ads.example"},
+      {"Host: " + host + "\r\nOrigin: http://shop-ads.example\r\n",
+       Line(texts::kLocalOriginRefusedPrefix) + "http://shop-ads.example"},
+      {"Host: " + host + "\r\nOrigin: null\r\nSec-Fetch-Site: cross-site\r\n",
+       Line(texts::kLocalOriginRefusedPrefix) + "null"},
+      {"Host: " + host + "\r\nSec-Fetch-Site: same-site\r\n",
+       Line(texts::kLocalOriginRefusedPrefix) + "Sec-Fetch-Site: same-site"},
+      {"Host: rebind.example:8212\r\nOrigin: http://rebind.example:8212\r\nSec-Fetch-Site: same-origin\r\n",
+       Line(texts::kLocalHostRefusedPrefix) + "rebind.example:8212"},
+      {"Host: pc\r\n", Line(texts::kLocalHostRefusedPrefix) + "pc"},
+  };
+  for (const Case& c : cases) {
+    lines_.clear();
+    // The log line is the proof that the request reached the endpoint.
+    EXPECT_EQ(Exchange(PostWithHead(c.head)), kRefusedReply) << c.head;
+    EXPECT_EQ(lines_, std::vector<std::string>{c.line}) << c.head;
+  }
+  EXPECT_TRUE(spooler_.Documents().empty());
+  // Refused before the body is looked at, with a body or without.
+  lines_.clear();
+  EXPECT_EQ(Exchange("GET / HTTP/1.1\r\nHost: " + host + "\r\nOrigin: https://shop-ads.example\r\n\r\n"),
+            kRefusedReply);
+  EXPECT_EQ(lines_, std::vector<std::string>{Line(texts::kLocalOriginRefusedPrefix) + "https://shop-ads.example"});
+}
+
+TEST_F(LocalPrinterTest, AnAllowedOriginPrintsAndOthersStayRefused) {
+  NameValueList settings;
+  settings.Add("AllowedOrigins", "https://pos.shop.example, http://127.0.0.1:9000");
+  ASSERT_TRUE(WriteSettings(settings));
+  // A restart reads the list, as the service's reload does.
+  channel_->StartChannel();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(channel_->ListeningPort()) + "\r\n";
+  EXPECT_EQ(Exchange(PostWithHead(host + "Origin: https://pos.shop.example\r\nSec-Fetch-Site: cross-site\r\n")),
+            kSuccessReply);
+  EXPECT_EQ(Exchange(PostWithHead(host + "Origin: http://127.0.0.1:9000\r\nSec-Fetch-Site: same-site\r\n")),
+            kSuccessReply);
+  EXPECT_EQ(Exchange(PostWithHead(host + "Origin: https://ads.shop.example\r\nSec-Fetch-Site: same-site\r\n")),
+            kRefusedReply);
+  EXPECT_EQ(spooler_.Documents().size(), 2u);
+}
+
+TEST_F(LocalPrinterTest, AnAllowedOriginsListWithSomethingElseFailsTheStart) {
+  NameValueList settings;
+  settings.Add("AllowedOrigins", "https://pos.shop.example,pos.shop.example");
+  ASSERT_TRUE(WriteSettings(settings));
+  const std::uint16_t port = channel_->ListeningPort();
+  try {
+    channel_->StartChannel();
+    FAIL() << "a list with a bare host name was taken";
+  } catch (const Exception& error) {
+    EXPECT_STREQ(error.what(), "'pos.shop.example' in AllowedOrigins is not an origin such as https://pos.example");
+  }
+  // Nothing listens that would take web pages' jobs against the shop's list.
+  EXPECT_THROW(test::ConnectTo(port), net::SocketError);
 }
 
 TEST(LocalPrinterSettings, APortThatIsNotANumberFailsTheConstructor) {

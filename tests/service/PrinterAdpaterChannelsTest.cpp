@@ -95,7 +95,7 @@ TEST_F(PrinterAdpaterChannelsTest, ALocalStartListensAndPrintsWhatIsPosted) {
   const std::uint16_t port = local->ListeningPort();
   const std::string body = "[[27,64]]";
   const std::string response = Exchange(port,
-                                        "POST / HTTP/1.1\r\nHost: pc\r\nContent-Type: application/json\r\n"
+                                        "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                                         "Content-Length: " +
                                             std::to_string(body.size()) + "\r\n\r\n" + body);
   EXPECT_EQ(response.substr(response.find("\r\n\r\n") + 4), LocalPrintSuccessText());
@@ -131,7 +131,7 @@ TEST_F(PrinterAdpaterChannelsTest, ATakenPortLogsTheBindErrorAndServesOnceThePor
   std::vector<std::string> served = failed;
   served.push_back(Line(texts::kServiceStarted));
   EXPECT_EQ(secondLog, served);
-  EXPECT_EQ(Exchange(taken, "GET / HTTP/1.1\r\nHost: pc\r\n\r\n").substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_EQ(Exchange(taken, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").substr(0, 15), "HTTP/1.1 200 OK");
 }
 
 // What the settings dialog's save and restart does with a new port.
@@ -145,7 +145,7 @@ TEST_F(PrinterAdpaterChannelsTest, ARestartAfterANewPortServesTheNewPortAndNotTh
   StorePort(fresh);
   controller.StartService();
   EXPECT_EQ(dynamic_cast<TLocalPrinter&>(*controller.CurrentChannel()).ListeningPort(), fresh);
-  EXPECT_EQ(Exchange(fresh, "GET / HTTP/1.1\r\nHost: pc\r\n\r\n").substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_EQ(Exchange(fresh, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").substr(0, 15), "HTTP/1.1 200 OK");
   EXPECT_THROW(test::ConnectTo(old), net::SocketError);
 }
 

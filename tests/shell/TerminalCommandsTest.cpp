@@ -67,6 +67,29 @@ TEST(SettingsCommand, NamesIgnoreLetterCaseAndAnEmptyValueClearsTheField) {
   EXPECT_EQ(refused.out, texts::ToSystemCodePage(texts::kLocalNeedsAddressAndPort) + "\n");
 }
 
+TEST(SettingsCommand, AllowedOriginsIsStoredBesideTheDialogsFieldsAndOnlyAsOrigins) {
+  test::FreshSettingsStore store;
+  platform::RecordingSpooler spooler{{"Receipt"}};
+  spooler.SetDefaultPrinter("Receipt");
+  platform::ScopedSpoolerOverride useSpooler{spooler};
+  const Outcome alone = Settings({"allowedorigins= https://POS.example/ ,http://10.0.0.5:8080,"});
+  EXPECT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(Settings({}).out, "AllowedOrigins=https://pos.example,http://10.0.0.5:8080\n");
+
+  const Outcome bad = Settings({"AllowedOrigins=https://pos.example,pos.example"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("'pos.example' is none"), std::string::npos) << bad.err;
+  // A dialog that refuses its edits stores no origins either.
+  EXPECT_EQ(Settings({"PrinterType=2", "LocalAddr=", "AllowedOrigins=https://other.example"}).status, 1);
+  EXPECT_EQ(Settings({}).out, "AllowedOrigins=https://pos.example,http://10.0.0.5:8080\n");
+
+  const Outcome both = Settings({"PrinterType=2", "LocalAddr=10.1.2.3", "AllowedOrigins="});
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(Settings({}).out,
+            "PrinterType=2\nPrinterModelType=1\nLocalAddr=10.1.2.3\nLocalPort=8212\nPrinterName=Receipt\n"
+            "AllowedOrigins=\n");
+}
+
 TEST(TerminalSymbol, TwoModuleRowsShareOneLineOfHalfBlocks) {
   platform::MemoryBitmap symbol(3, 3, platform::FontSpec{});
   symbol.FillRect({0, 0, 3, 3}, platform::kWhite);

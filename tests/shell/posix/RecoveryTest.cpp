@@ -138,9 +138,9 @@ class ManagerInbox {
 // The reply's body, or nothing when no reply came (nobody listens).
 std::optional<std::string> Post(std::uint16_t port) {
   try {
-    const std::string response =
-        test::Exchange(port, "POST / HTTP/1.1\r\nHost: pc\r\nContent-Type: application/json\r\nContent-Length: " +
-                                 std::to_string(kJob.size()) + "\r\n\r\n" + kJob);
+    const std::string response = test::Exchange(
+        port, "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                  std::to_string(kJob.size()) + "\r\n\r\n" + kJob);
     const auto body = response.find("\r\n\r\n");
     return body == std::string::npos ? response : response.substr(body + 4);
   } catch (const net::SocketError&) {

@@ -49,7 +49,7 @@ if [[ "${1:-}" == --under-cups ]]; then
     [[ -n "$made_runtime" ]] && rm -rf "$runtime"
   }
   trap finish EXIT
-  states() { grep -v 'WATCHDOG=1\|listening' "$scratch/notify.out" | cut -d' ' -f2 | paste -sd' '; }
+  states() { grep -v 'WATCHDOG=1\|STATUS=\|listening' "$scratch/notify.out" | cut -d' ' -f2 | paste -sd' '; }
   post() {  # port
     curl -sS -m 5 -H 'Content-Type: application/json' --data-binary '[[27,64],[80,10]]' "http://127.0.0.1:$1/"
   }
@@ -92,6 +92,8 @@ if [[ "${1:-}" == --under-cups ]]; then
     grep -qx "已通知正在运行的打印服务器立即使用新配置" "$scratch/port.out"
   check "  ... which reloads: RELOADING=1 then READY=1" wait_for "$scratch/notify.out" " READY=1$" 15 2
   check "  ... in that order" test "$(states)" = "READY=1 RELOADING=1 READY=1"
+  check "  ... and its status names the new port" \
+    bash -c 'grep " STATUS=" "$0" | tail -1 | grep -q "端口 $1，"' "$scratch/notify.out" "$new_port"
   check "  ... and serves on the new port" test "$(post "$new_port")" = '{"RetCode":0,"RetMessage":"打印成功"}'
   check "  ... while the old one is refused" test -z "$(post "$old_port" 2>/dev/null)"
 

@@ -68,7 +68,10 @@ int TerminalShell::RunMessageLoop() {
 }
 
 void TerminalShell::RequestReload() {
-  ui_.Post([this] {
+  // Requests that come while one waits are one reload: it reads the settings as they are then.
+  if (reloadQueued_.exchange(true)) return;
+  ui_.PostAtTopLevel([this] {
+    reloadQueued_ = false;
     if (mainForm_ == nullptr || terminated_) return;
     if (serviceNotifier != nullptr) serviceNotifier->Reloading();
     RunUiAction(*this, [this] { mainForm_->ApplyChangedSettings(); });

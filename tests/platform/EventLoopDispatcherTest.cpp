@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -98,6 +100,71 @@ TEST(EventLoopDispatcher, ServingWhileBlockedLetsTheAwaitedThreadUseTheUiThread)
   RunServingUi(ui, [&] { std::thread([&] { ui.RunAndWait([&] { lines.push_back("from the worker"); }); }).join(); });
   EXPECT_EQ(lines, (std::vector<std::string>{"from the worker"}));
   EXPECT_THROW(RunServingUi(ui, [] { throw std::runtime_error("stop failed"); }), std::runtime_error);
+}
+
+TEST(EventLoopDispatcher, TopLevelWorkWaitsUntilNestedServingHasReturnedAndNeverOverlaps) {
+  // Each way the UI thread serves its queue from inside a piece of work; each
+  // must visibly run ordinary work, so the top-level work was passed over.
+  struct Case {
+    const char* what;
+    std::function<void(EventLoopDispatcher&, std::vector<std::string>&)> nest;
+  };
+  const Case cases[] = {
+      {"a log line's ProcessPending",
+       [](EventLoopDispatcher& ui, std::vector<std::string>& log) {
+         ui.Post([&log] { log.push_back("nested work"); });
+         ui.ProcessPending();
+       }},
+      {"a stop's RunServingUi",
+       [](EventLoopDispatcher& ui, std::vector<std::string>& log) {
+         RunServingUi(ui, [&] { ui.RunAndWait([&log] { log.push_back("nested work"); }); });
+       }},
+      {"a ServeUntil inside work",
+       [](EventLoopDispatcher& ui, std::vector<std::string>& log) {
+         bool ran = false;
+         ui.Post([&] {
+           log.push_back("nested work");
+           ran = true;
+         });
+         ui.ServeUntil([&] { return ran; });
+       }},
+  };
+  for (const Case& c : cases) {
+    EventLoopDispatcher ui;
+    std::vector<std::string> log;
+    bool done = false;
+    ui.Post([&] {
+      log.push_back("outer begins");
+      ui.PostAtTopLevel([&] {
+        log.push_back("first begins");
+        ui.PostAtTopLevel([&] {
+          log.push_back("second");
+          done = true;
+        });
+        c.nest(ui, log);
+        log.push_back("first ends");
+      });
+      c.nest(ui, log);
+      log.push_back("outer ends");
+    });
+    ui.ServeUntil([&] { return done; });
+    EXPECT_EQ(log, (std::vector<std::string>{"outer begins", "nested work", "outer ends", "first begins", "nested work",
+                                             "first ends", "second"}))
+        << c.what;
+  }
+}
+
+TEST(EventLoopDispatcher, TopLevelWorkKeepsItsOrderAndProcessPendingLeavesIt) {
+  EventLoopDispatcher ui;
+  std::vector<int> order;
+  ui.PostAtTopLevel([&] { order.push_back(1); });
+  ui.Post([&] { order.push_back(2); });
+  ui.PostAtTopLevel([&] { order.push_back(3); });
+  EXPECT_TRUE(ui.ProcessPending());
+  EXPECT_EQ(order, (std::vector<int>{2}));
+  EXPECT_FALSE(ui.ProcessPending());
+  ui.ServeUntil([&] { return order.size() == 3; });
+  EXPECT_EQ(order, (std::vector<int>{2, 1, 3}));
 }
 
 }  // namespace

@@ -65,12 +65,11 @@ def post_jobs(port, count, clients, deadline):
     try:
         futures = [pool.submit(post_job, port) for _ in range(count)]
         for future in futures:
-            left = max(0.1, deadline - time.monotonic())
             try:
-                if SUCCESS in future.result(timeout=left):
+                if SUCCESS in future.result(timeout=max(0, deadline - time.monotonic())):
                     served += 1
             except concurrent.futures.TimeoutError:
-                pass
+                break
     finally:
         # A server that hangs must not hold the test for every job's time-out.
         pool.shutdown(wait=False, cancel_futures=True)

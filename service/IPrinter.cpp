@@ -56,7 +56,15 @@ class TPrinterbase::LogQueue {
 
   // UI thread, the queued showing: the lines that wait now. Later ones have
   // a showing of their own queued, so other work gets its turn between.
-  void ShowQueued() {
+  // Showing a line serves the queue (the window's AddLog): a showing met
+  // there goes back to the queue rather than nest, so the one in hand
+  // returns after its own lines, however busy the log, and the loop gets
+  // back to its top.
+  void ShowQueued(platform::IUiDispatcher& ui, const std::shared_ptr<LogQueue>& self) {
+    if (showing_) {
+      ui.Post([&ui, self] { self->ShowQueued(ui, self); });
+      return;
+    }
     std::size_t count = 0;
     {
       std::lock_guard lock(mutex_);
@@ -67,8 +75,11 @@ class TPrinterbase::LogQueue {
     Show(count);
   }
 
-  // UI thread: everything that waits, before a line of the UI thread's own.
-  void ShowAll() { Show(std::numeric_limits<std::size_t>::max()); }
+  // UI thread: everything that waits, before a line of the UI thread's own
+  // (unless that line comes from inside the showing of another).
+  void ShowAll() {
+    if (!showing_) Show(std::numeric_limits<std::size_t>::max());
+  }
 
   // UI thread, the channel's end (its threads are gone): what is left is
   // shown, and a showing still queued finds nothing to do.
@@ -88,6 +99,11 @@ class TPrinterbase::LogQueue {
   };
 
   void Show(std::size_t count) {
+    showing_ = true;
+    struct Done {
+      bool& showing;
+      ~Done() { showing = false; }
+    } done{showing_};
     for (;;) {
       std::optional<Line> line;
       std::size_t leftOut = 0;
@@ -135,6 +151,7 @@ class TPrinterbase::LogQueue {
   // A wait ran out and nothing was shown since: nobody waits until something is.
   bool stalled_ = false;
   bool closed_ = false;
+  bool showing_ = false;  // UI thread only
 };
 
 TPrinterbase::TPrinterbase(LogFunction logCallback, platform::IUiDispatcher& ui)
@@ -154,7 +171,7 @@ void TPrinterbase::Log(const std::string& text) {
   const LogQueue::Added added = log_->Add(text);
   if (added.postShow) {
     try {
-      ui_.Post([log = log_] { log->ShowQueued(); });
+      ui_.Post([&ui = ui_, log = log_] { log->ShowQueued(ui, log); });
     } catch (...) {
       log_->ShowPostFailed();
       throw;

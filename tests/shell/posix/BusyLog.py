@@ -158,8 +158,9 @@ def stuck_pipe(scratch):
         check("the pipe drained: the reload after the SIGHUP runs (服务已停止, then 服务成功启动)",
               wait_until(lambda: "服务已停止" in log() and log().rfind("服务成功启动") > log().find("服务已停止"), 20),
               log()[-300:])
-        check("  ... the log says how many lines it left out",
-              "日志输出受阻，此处未能显示的日志行数：" in log())
+        left_out = "日志输出受阻，此处未能显示的日志行数："
+        check("  ... the log says how many lines it left out, before the reload's lines",
+              -1 < log().find(left_out) < log().find("服务已停止"))
         check("  ... and the relay serves the next job", serves(port))
         documents = len(os.listdir(f"{scratch}/printer"))
         check(f"  ... every job was printed ({documents} documents)", documents == 1502)
@@ -203,9 +204,11 @@ def reloads_while_busy(scratch):
         served = sum(SUCCESS in answer for answer in answers)
         check(f"eight clients through five SIGHUPs: jobs kept being served ({served} of {len(answers)})",
               served > len(answers) // 2, str(set(a for a in answers if SUCCESS not in a))[:300])
-        check("  ... the reloads ran (服务已停止 at least once)",
-              wait_until(lambda: "服务已停止" in drain.text(), 10))
         check("  ... and it serves afterwards", wait_until(lambda: serves(port), 10))
+        stops, starts = drain.text().count("服务已停止"), drain.text().count("服务成功启动")
+        # Requests that meet one still waiting are merged into it.
+        check(f"  ... each reload stopped and started the service once ({stops} stops, {starts} starts)",
+              1 <= stops <= 5 and starts == stops + 1)
         started = time.monotonic()
         server.send_signal(signal.SIGTERM)
         check("SIGTERM ends it within 5 s, with status 0", ended_within(server, 5),

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "TopLevelDispatcherCases.h"
+
 namespace pavix::platform {
 namespace {
 
@@ -103,55 +105,8 @@ TEST(EventLoopDispatcher, ServingWhileBlockedLetsTheAwaitedThreadUseTheUiThread)
 }
 
 TEST(EventLoopDispatcher, TopLevelWorkWaitsUntilNestedServingHasReturnedAndNeverOverlaps) {
-  // Each way the UI thread serves its queue from inside a piece of work; each
-  // must visibly run ordinary work, so the top-level work was passed over.
-  struct Case {
-    const char* what;
-    std::function<void(EventLoopDispatcher&, std::vector<std::string>&)> nest;
-  };
-  const Case cases[] = {
-      {"a log line's ProcessPending",
-       [](EventLoopDispatcher& ui, std::vector<std::string>& log) {
-         ui.Post([&log] { log.push_back("nested work"); });
-         ui.ProcessPending();
-       }},
-      {"a stop's RunServingUi",
-       [](EventLoopDispatcher& ui, std::vector<std::string>& log) {
-         RunServingUi(ui, [&] { ui.RunAndWait([&log] { log.push_back("nested work"); }); });
-       }},
-      {"a ServeUntil inside work",
-       [](EventLoopDispatcher& ui, std::vector<std::string>& log) {
-         bool ran = false;
-         ui.Post([&] {
-           log.push_back("nested work");
-           ran = true;
-         });
-         ui.ServeUntil([&] { return ran; });
-       }},
-  };
-  for (const Case& c : cases) {
-    EventLoopDispatcher ui;
-    std::vector<std::string> log;
-    bool done = false;
-    ui.Post([&] {
-      log.push_back("outer begins");
-      ui.PostAtTopLevel([&] {
-        log.push_back("first begins");
-        ui.PostAtTopLevel([&] {
-          log.push_back("second");
-          done = true;
-        });
-        c.nest(ui, log);
-        log.push_back("first ends");
-      });
-      c.nest(ui, log);
-      log.push_back("outer ends");
-    });
-    ui.ServeUntil([&] { return done; });
-    EXPECT_EQ(log, (std::vector<std::string>{"outer begins", "nested work", "outer ends", "first begins", "nested work",
-                                             "first ends", "second"}))
-        << c.what;
-  }
+  for (const test::NestedServing& c : test::CommonNestedServing())
+    test::ExpectTopLevelWorkWaitsFor<EventLoopDispatcher>(c);
 }
 
 TEST(EventLoopDispatcher, TopLevelWorkKeepsItsOrderAndProcessPendingLeavesIt) {

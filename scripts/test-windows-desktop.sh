@@ -433,7 +433,7 @@ busy_clicks() {
   start_load
   probe click main FlatButton1 >/dev/null
   check "关闭服务 clicked while jobs log: the log says 服务已停止" probe wait-log "服务已停止" 30
-  check "  ... the window answers within 100 ms meanwhile" probe answers main 3 100
+  check "  ... the window answers within 100 ms meanwhile" probe responds main 3 100
   stop_load
   check "  ... the service is stopped" refuses_connections "$port"
   check "  ... the button reads 开启服务" \
@@ -449,7 +449,7 @@ busy_clicks() {
   probe click config FlatButton3 >/dev/null
   check "  ... a save says so" bash -c "wine '$probe_exe' message 20 press | grep -q 保存成功"
   check "  ... and closes the dialog" probe wait-gone config 10
-  check "  ... the window answers within 100 ms" probe answers main 3 100
+  check "  ... the window answers within 100 ms" probe responds main 3 100
   stop_load
   state=$(probe state main | tr -d '\r')
   check "  ... the button reads 关闭服务" has_line "$state" 'FlatButton1 visible=1 rect=353,46,70,25 text=关闭服务'

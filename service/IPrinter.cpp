@@ -57,12 +57,12 @@ class TPrinterbase::LogQueue {
   // UI thread, the queued showing: the lines that wait now. Later ones have
   // a showing of their own queued, so other work gets its turn between.
   // Showing a line serves the queue (the window's AddLog): a showing met
-  // there goes back to the queue rather than nest, so the one in hand
-  // returns after its own lines, however busy the log, and the loop gets
-  // back to its top.
+  // there does not nest but is queued again once the one in hand is done,
+  // so that one returns after its own lines however busy the log is, and
+  // the loop gets back to its top.
   void ShowQueued(platform::IUiDispatcher& ui, const std::shared_ptr<LogQueue>& self) {
     if (showing_) {
-      ui.Post([&ui, self] { self->ShowQueued(ui, self); });
+      deferred_ = true;
       return;
     }
     std::size_t count = 0;
@@ -72,19 +72,19 @@ class TPrinterbase::LogQueue {
       showPosted_ = false;
       count = lines_.size();
     }
-    Show(count);
+    ShowThenRequeue(count, ui, self);
   }
 
   // UI thread: everything that waits, before a line of the UI thread's own
   // (unless that line comes from inside the showing of another).
-  void ShowAll() {
-    if (!showing_) Show(std::numeric_limits<std::size_t>::max());
+  void ShowAll(platform::IUiDispatcher& ui, const std::shared_ptr<LogQueue>& self) {
+    if (!showing_) ShowThenRequeue(std::numeric_limits<std::size_t>::max(), ui, self);
   }
 
   // UI thread, the channel's end (its threads are gone): what is left is
   // shown, and a showing still queued finds nothing to do.
   void Close() {
-    ShowAll();
+    if (!showing_) Show(std::numeric_limits<std::size_t>::max());
     std::lock_guard lock(mutex_);
     closed_ = true;
   }
@@ -97,6 +97,20 @@ class TPrinterbase::LogQueue {
     std::size_t leftOutBefore = 0;
     std::uint64_t number = 0;
   };
+
+  void ShowThenRequeue(std::size_t count, platform::IUiDispatcher& ui, const std::shared_ptr<LogQueue>& self) {
+    const auto requeue = [&] {
+      if (!std::exchange(deferred_, false)) return;
+      ui.Post([&ui, self] { self->ShowQueued(ui, self); });
+    };
+    try {
+      Show(count);
+    } catch (...) {
+      requeue();
+      throw;
+    }
+    requeue();
+  }
 
   void Show(std::size_t count) {
     showing_ = true;
@@ -151,7 +165,9 @@ class TPrinterbase::LogQueue {
   // A wait ran out and nothing was shown since: nobody waits until something is.
   bool stalled_ = false;
   bool closed_ = false;
-  bool showing_ = false;  // UI thread only
+  // UI thread only: a showing is under way; one queued meanwhile waits for it.
+  bool showing_ = false;
+  bool deferred_ = false;
 };
 
 TPrinterbase::TPrinterbase(LogFunction logCallback, platform::IUiDispatcher& ui)
@@ -164,7 +180,7 @@ TPrinterbase::~TPrinterbase() {
 void TPrinterbase::Log(const std::string& text) {
   if (!log_->Enabled()) return;
   if (ui_.IsUiThread()) {
-    log_->ShowAll();
+    log_->ShowAll(ui_, log_);
     log_->Call(text);
     return;
   }

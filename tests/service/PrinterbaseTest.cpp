@@ -2,6 +2,7 @@
 // and a channel's thread ends when the channel dies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -151,6 +152,52 @@ TEST_F(PrinterbaseTest, AStuckLogHoldsAThreadForTheBoundOnlyAndCountsTheLinesItC
     expected.push_back("after");
     EXPECT_EQ(lines_, expected) << c.what;
   }
+}
+
+// Windows' pump runs everything queued, also what was queued while it ran.
+class DrainingDispatcher final : public platform::IUiDispatcher {
+ public:
+  bool IsUiThread() const override { return inner_.IsUiThread(); }
+  void RunAndWait(std::function<void()> work) override { inner_.RunAndWait(std::move(work)); }
+  void Post(std::function<void()> work) override { inner_.Post(std::move(work)); }
+  void PostAtTopLevel(std::function<void()> work) override { inner_.PostAtTopLevel(std::move(work)); }
+  bool ProcessPending() override {
+    bool ran = false;
+    while (inner_.ProcessPending()) ran = true;
+    return ran;
+  }
+  void ServeUntil(const std::function<bool()>& done) override { inner_.ServeUntil(done); }
+
+ private:
+  platform::EventLoopDispatcher inner_;
+};
+
+TEST(PrinterbaseLog, ALineThatPumpsTheQueueNeverNestsTheShowingOfTheNext) {
+  DrainingDispatcher ui;
+  std::vector<std::string> lines;
+  int depth = 0;
+  int deepest = 0;
+  // As the window's AddLog: append, then pump the queue.
+  auto channel = MakeStarted<IdleChannel>(
+      [&](const std::string& line) {
+        deepest = std::max(deepest, ++depth);
+        lines.push_back(line);
+        ui.ProcessPending();
+        --depth;
+      },
+      ui, std::chrono::hours(1));
+  constexpr int kLines = 300;
+  std::atomic<bool> finished{false};
+  std::thread worker([&] {
+    for (int i = 0; i < kLines; ++i) channel->Log(std::to_string(i));
+    finished = true;
+    ui.Post([] {});
+  });
+  ui.ServeUntil([&] { return finished && lines.size() == kLines; });
+  worker.join();
+  EXPECT_EQ(deepest, 1);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines));
+  for (int i = 0; i < kLines; ++i) EXPECT_EQ(lines[i], std::to_string(i));
 }
 
 }  // namespace

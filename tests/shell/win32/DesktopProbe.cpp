@@ -7,6 +7,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -30,6 +31,7 @@ constexpr const char* kUsage =
     "       | state WINDOW | rect WINDOW | log | wait-log TEXT SECONDS\n"
     "       | click WINDOW CONTROL | set-text WINDOW CONTROL TEXT | select WINDOW CONTROL ITEM\n"
     "       | message SECONDS [press] | post close|exit|tray-dblclick | tray-menu | choose N | pairing-text\n"
+    "       | responds WINDOW SECONDS LIMIT_MS\n"
     "WINDOW: main, config or qrcode; CONTROL: a name of the window's layout table\n";
 
 std::string Utf8(const std::wstring& text) { return platform::Utf16ToUtf8(std::u16string(text.begin(), text.end())); }
@@ -192,6 +194,27 @@ int OpenTrayMenu() {
   return 0;
 }
 
+// Sends WM_NULL to `target` every 50 ms for `seconds`: 0 when each was
+// answered within `limit`, else 1; prints how many were late and the slowest.
+int Responds(const Target& target, double seconds, std::chrono::milliseconds limit) {
+  HWND window = FindOrFail(target);
+  using Clock = std::chrono::steady_clock;
+  int late = 0;
+  Clock::duration slowest{};
+  for (const auto end = Clock::now() + std::chrono::duration<double>(seconds); Clock::now() < end; Sleep(50)) {
+    const auto before = Clock::now();
+    DWORD_PTR result = 0;
+    const bool answered =
+        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(limit.count()), &result) != 0;
+    const auto took = Clock::now() - before;
+    if (!answered || took > limit) ++late;
+    slowest = std::max(slowest, took);
+  }
+  Print("late " + std::to_string(late) + ", slowest " +
+        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()) + " ms\n");
+  return late == 0 ? 0 : 1;
+}
+
 // Chooses the open menu's item `position` (from 1) with the keyboard, as a user would.
 int ChooseMenuItem(int position) {
   HWND menu = FindWindowW(L"#32768", nullptr);
@@ -277,6 +300,9 @@ int Run(const std::vector<std::string>& args) {
     // What the program's dialog encodes, from the same registry and identity.
     Print(PairingText(ReadPairingSettings()));
     return 0;
+  }
+  if (command == "responds") {
+    return Responds(TargetOf(arg(1)), std::stod(arg(2)), std::chrono::milliseconds(std::stoi(arg(3))));
   }
   throw std::runtime_error("unknown command " + command);
 }

@@ -425,12 +425,22 @@ busy_clicks() {
       curl -s -m 10 -o /dev/null -H 'Content-Type: application/json' --data-binary 'x' "http://127.0.0.1:$port/"
     done
   }
-  start_load() { load=(); for _ in 1 2 3 4; do post_jobs_for 60 & load+=($!); done; sleep 2; }
+  job_lines() { probe log main | grep -c '本地打印：收到打印指令'; }
+  # Proof that the click meets a busy log: 20 more jobs logged since the load began.
+  start_load() {
+    local before
+    before=$(job_lines)
+    load=()
+    for _ in 1 2 3 4; do post_jobs_for 60 & load+=($!); done
+    for _ in $(seq 100); do (($(job_lines) >= before + 20)) && return 0; sleep 0.1; done
+    echo "  (the jobs were not logged)" >&2
+    return 1
+  }
   stop_load() { kill "${load[@]}" 2>/dev/null; wait "${load[@]}" 2>/dev/null; }
 
   start_server
   probe wait-log "服务成功启动" 60 >/dev/null
-  start_load
+  check "jobs are logging" start_load
   probe click main FlatButton1 >/dev/null
   check "关闭服务 clicked while jobs log: the log says 服务已停止" probe wait-log "服务已停止" 30
   check "  ... the window answers within 100 ms meanwhile" probe responds main 3 100
@@ -441,7 +451,7 @@ busy_clicks() {
   probe click main FlatButton1 >/dev/null
   check "  ... and 开启服务 starts it again" prints_through "$port"
 
-  start_load
+  check "jobs are logging again" start_load
   probe click main FlatButton2 >/dev/null
   check "参数设置 clicked while jobs log: the settings dialog opens" probe wait config 30
   probe message 3 press >/dev/null

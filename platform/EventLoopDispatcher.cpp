@@ -25,6 +25,17 @@ struct EventLoopDispatcher::Waiter {
   State state = State::Queued;  // under mutex
 };
 
+class EventLoopDispatcher::Nesting {
+ public:
+  explicit Nesting(int& depth) : depth_(depth) { ++depth_; }
+  ~Nesting() { --depth_; }
+  Nesting(const Nesting&) = delete;
+  Nesting& operator=(const Nesting&) = delete;
+
+ private:
+  int& depth_;
+};
+
 EventLoopDispatcher::EventLoopDispatcher() : uiThread_(std::this_thread::get_id()) {}
 
 EventLoopDispatcher::~EventLoopDispatcher() {
@@ -64,14 +75,19 @@ void EventLoopDispatcher::RunAndWait(std::function<void()> work) {
   if (waiter.error) std::rethrow_exception(waiter.error);
 }
 
-void EventLoopDispatcher::Post(std::function<void()> work) {
+void EventLoopDispatcher::Post(std::function<void()> work) { Enqueue(Entry{std::move(work), nullptr, false}); }
+
+void EventLoopDispatcher::PostAtTopLevel(std::function<void()> work) { Enqueue(Entry{std::move(work), nullptr, true}); }
+
+void EventLoopDispatcher::Enqueue(Entry entry) {
   std::lock_guard lock(mutex_);
   if (closed_) throw DispatcherClosedError();
-  queue_.push_back(Entry{std::move(work), nullptr});
+  queue_.push_back(std::move(entry));
   queued_.notify_one();
 }
 
 void EventLoopDispatcher::Run(Entry& entry) {
+  const Nesting running(depth_);
   if (entry.waiter == nullptr) {
     entry.work();
     return;
@@ -85,7 +101,7 @@ void EventLoopDispatcher::Run(Entry& entry) {
   waiter.Finish(Waiter::State::Ran);
 }
 
-void EventLoopDispatcher::RunBatch(std::deque<Entry>& batch, const std::function<bool()>* done) {
+void EventLoopDispatcher::RunBatch(std::deque<Entry>& batch, const std::function<bool()>* done, bool atTop) {
   const auto putBack = [&] {
     std::lock_guard lock(mutex_);
     while (!batch.empty()) {
@@ -100,6 +116,10 @@ void EventLoopDispatcher::RunBatch(std::deque<Entry>& batch, const std::function
     }
     Entry entry = std::move(batch.front());
     batch.pop_front();
+    if (entry.topLevel && !atTop) {
+      setAside_.push_back(std::move(entry));
+      continue;
+    }
     try {
       Run(entry);
     } catch (...) {
@@ -111,6 +131,7 @@ void EventLoopDispatcher::RunBatch(std::deque<Entry>& batch, const std::function
 }
 
 bool EventLoopDispatcher::ProcessPending() {
+  const Nesting pumping(depth_);
   std::deque<Entry> batch;
   {
     std::lock_guard lock(mutex_);
@@ -118,14 +139,28 @@ bool EventLoopDispatcher::ProcessPending() {
   }
   // Work queued while the batch runs waits for the next call, so a piece of
   // work that queues more cannot keep this call going for ever.
-  const bool ranAny = !batch.empty();
-  RunBatch(batch, nullptr);
+  bool ranAny = false;
+  for (const Entry& entry : batch) ranAny = ranAny || !entry.topLevel;
+  // Always below the top: it runs inside whatever called it.
+  RunBatch(batch, nullptr, false);
   return ranAny;
 }
 
 void EventLoopDispatcher::ServeUntil(const std::function<bool()>& done) {
+  const Nesting serving(depth_);
+  // Only a loop that nothing else on this thread encloses is the top. Work
+  // runs one piece at a time below it, so whatever a piece of work serves
+  // meanwhile is deeper and sets top-level work aside: two pieces of it
+  // never overlap, and none runs inside a log line or a stop.
+  const bool atTop = depth_ == 1;
   std::deque<Entry> batch;
   while (!done()) {
+    if (atTop && !setAside_.empty()) {
+      // Older than anything top-level still in the queue.
+      batch.swap(setAside_);
+      RunBatch(batch, &done, true);
+      continue;
+    }
     {
       // One lock for everything queued since the last look: under load the
       // queue holds several callers at once.
@@ -138,7 +173,7 @@ void EventLoopDispatcher::ServeUntil(const std::function<bool()>& done) {
       }
       batch.swap(queue_);
     }
-    RunBatch(batch, &done);
+    RunBatch(batch, &done, atTop);
   }
 }
 

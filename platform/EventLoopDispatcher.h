@@ -26,6 +26,7 @@ class EventLoopDispatcher final : public IUiDispatcher {
   bool IsUiThread() const override;
   void RunAndWait(std::function<void()> work) override;
   void Post(std::function<void()> work) override;
+  void PostAtTopLevel(std::function<void()> work) override;
   bool ProcessPending() override;
   void ServeUntil(const std::function<bool()>& done) override;
 
@@ -37,18 +38,27 @@ class EventLoopDispatcher final : public IUiDispatcher {
   struct Entry {
     std::function<void()> work;
     Waiter* waiter = nullptr;
+    bool topLevel = false;
   };
+  // Counts the loops and the work on the UI thread's stack while it lives.
+  class Nesting;
 
-  // Runs the batch in order; what is left when `done` turns true or a piece
-  // of posted work raises goes back to the front of the queue.
-  void RunBatch(std::deque<Entry>& batch, const std::function<bool()>* done);
-  static void Run(Entry& entry);
+  void Enqueue(Entry entry);
+  // Runs the batch in order, setting top-level work aside unless `atTop`;
+  // what is left when `done` turns true or a piece of posted work raises
+  // goes back to the front of the queue.
+  void RunBatch(std::deque<Entry>& batch, const std::function<bool()>* done, bool atTop);
+  void Run(Entry& entry);
 
   const std::thread::id uiThread_;
   std::mutex mutex_;
   std::condition_variable queued_;  // the UI thread waits for work
   std::deque<Entry> queue_;
   bool closed_ = false;
+  // UI thread only: the loops (ServeUntil, ProcessPending) and the work now
+  // running, and the top-level work met below the top, oldest first.
+  int depth_ = 0;
+  std::deque<Entry> setAside_;
 };
 
 }  // namespace pavix::platform

@@ -25,8 +25,17 @@ class IUiDispatcher {
   // the UI thread, in whatever is serving the queue.
   virtual void Post(std::function<void()> work) = 0;
 
+  // Like Post, for work that stops or starts what other threads wait on (a
+  // start, a stop, a reload): it runs only from the outermost loop, never
+  // inside ProcessPending, a ServeUntil nested in other work, or another
+  // piece of work. Met there, it is set aside and runs, in the order posted,
+  // once the UI thread is back at the top. So such work never runs inside a
+  // log line or a channel's stop, and two pieces of it never overlap.
+  virtual void PostAtTopLevel(std::function<void()> work) = 0;
+
   // UI thread only: runs the work queued so far (what the log callback does
-  // to keep the window alive). True when anything ran.
+  // to keep the window alive), but no work posted at top level. True when
+  // anything ran.
   virtual bool ProcessPending() = 0;
 
   // UI thread only: serves the queue, sleeping while it is empty, until

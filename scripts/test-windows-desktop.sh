@@ -430,7 +430,6 @@ print(port, flush=True)
 time.sleep(600)' >"$hanging" 2>&1 &
 hanging_pid=$!
 for _ in $(seq 100); do [[ -s "$hanging" ]] && break; sleep 0.1; done
-settings_key='HKLM\SoftWare\PavixRuzadOridova'
 for pair in PrinterType=1 "PrinterName=$PAVIX_TEST_CUPS_QUEUE"; do
   wine reg add "$settings_key" /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f $program_view >/dev/null 2>&1
 done
@@ -446,6 +445,63 @@ check "the connect did hang to its limit" probe wait-log "云打印错误：conn
 check "退出 ends the program while a connect hangs" exit_server
 kill "$hanging_pid" 2>/dev/null
 wait "$hanging_pid" 2>/dev/null
+# --- Clicks while jobs are logging: the stop waits for the log line in hand,
+# the service ends stopped, and the window answers all along ---------------
+busy_clicks() {
+  local port load=() state
+  port=$(free_port)
+  for pair in PrinterType=2 PrinterModelType=1 LocalAddr=127.0.0.1 "LocalPort=$port" "PrinterName=$PAVIX_TEST_CUPS_QUEUE"; do
+    wine reg add "$settings_key" /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f $program_view >/dev/null 2>&1
+  done
+  # Jobs that are not JSON: two log lines each and nothing printed, as fast as four clients go.
+  post_jobs_for() {  # seconds
+    local end=$((SECONDS + $1))
+    while ((SECONDS < end)); do
+      curl -s -m 10 -o /dev/null -H 'Content-Type: application/json' --data-binary 'x' "http://127.0.0.1:$port/"
+    done
+  }
+  job_lines() { probe log main | grep -c '本地打印：收到打印指令'; }
+  # Proof that the click meets a busy log: 20 more jobs logged since the load began.
+  start_load() {
+    local before
+    before=$(job_lines)
+    load=()
+    for _ in 1 2 3 4; do post_jobs_for 60 & load+=($!); done
+    for _ in $(seq 100); do (($(job_lines) >= before + 20)) && return 0; sleep 0.1; done
+    echo "  (the jobs were not logged)" >&2
+    return 1
+  }
+  stop_load() { kill "${load[@]}" 2>/dev/null; wait "${load[@]}" 2>/dev/null; }
+
+  start_server
+  probe wait-log "服务成功启动" 60 >/dev/null
+  check "jobs are logging" start_load
+  probe click main FlatButton1 >/dev/null
+  check "关闭服务 clicked while jobs log: the log says 服务已停止" probe wait-log "服务已停止" 30
+  check "  ... the window answers within 100 ms meanwhile" probe answers main 3 100
+  stop_load
+  check "  ... the service is stopped" refuses_connections "$port"
+  check "  ... the button reads 开启服务" \
+    has_line "$(probe state main | tr -d '\r')" 'FlatButton1 visible=1 rect=353,46,70,25 text=开启服务'
+  probe click main FlatButton1 >/dev/null
+  check "  ... and 开启服务 starts it again" prints_through "$port"
+
+  check "jobs are logging again" start_load
+  probe click main FlatButton2 >/dev/null
+  check "参数设置 clicked while jobs log: the settings dialog opens" probe wait config 30
+  probe message 3 press >/dev/null
+  check "  ... the service stopped behind it" refuses_connections "$port"
+  probe click config FlatButton3 >/dev/null
+  check "  ... a save says so" bash -c "wine '$probe_exe' message 20 press | grep -q 保存成功"
+  check "  ... and closes the dialog" probe wait-gone config 10
+  check "  ... the window answers within 100 ms" probe answers main 3 100
+  stop_load
+  state=$(probe state main | tr -d '\r')
+  check "  ... the button reads 关闭服务" has_line "$state" 'FlatButton1 visible=1 rect=353,46,70,25 text=关闭服务'
+  check "  ... and the service serves again" prints_through "$port"
+  check "退出 ends the program after the busy clicks" exit_server
+}
+busy_clicks
 
 echo "Desktop screenshots in $shots"
 checks_summary

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Thread.h"
@@ -14,8 +17,15 @@ namespace pavix {
 // Receives each log line on the UI thread; the main window's AddLog.
 using LogFunction = std::function<void(const std::string& text)>;
 
+// How long a channel's thread waits for its log line to be shown before it
+// goes on without it, and how many lines may wait for the UI thread at once.
+inline constexpr std::chrono::milliseconds kLogShowWait{1000};
+inline constexpr std::size_t kLogLinesWaiting = 512;
+
 class TPrinterbase : public TThread {
  public:
+  ~TPrinterbase() override;
+
   // The channel is meant to run: written by the controller on the UI thread,
   // read by the channel's loop and transport threads.
   std::atomic<bool> Running{false};
@@ -25,10 +35,14 @@ class TPrinterbase : public TThread {
   virtual void StartChannel() = 0;
   virtual void StopChannel() = 0;
 
-  // From any thread: hands `text` to the log callback on the UI thread and
-  // returns once the callback has run (at once on the UI thread). Each call
-  // carries its own text, so lines logged together all arrive, once each, in
-  // the order the UI thread takes them.
+  // From any thread: hands `text` to the log callback on the UI thread, in
+  // the order the calls came, and returns once the callback has run (at once
+  // on the UI thread). A UI thread that does not get to it within
+  // kLogShowWait (a full output pipe, a window that does not answer) is not
+  // waited for any longer: the line stays queued, the following lines do not
+  // wait until the UI thread has shown a line again, and lines beyond
+  // kLogLinesWaiting are left out. Where lines were left out, the log says
+  // how many once it moves again. So a stuck log never holds up a job.
   void Log(const std::string& text);
 
  protected:
@@ -42,7 +56,11 @@ class TPrinterbase : public TThread {
   platform::IUiDispatcher& Ui() const { return ui_; }
 
  private:
-  const LogFunction logCallback_;
+  // The lines on their way; shared with the work that shows them, which
+  // may still be queued when the channel has gone.
+  class LogQueue;
+
+  const std::shared_ptr<LogQueue> log_;
   platform::IUiDispatcher& ui_;
 };
 

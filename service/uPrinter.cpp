@@ -46,10 +46,11 @@ TPrinterAdpater::TPrinterAdpater(platform::IUiDispatcher& ui, std::chrono::milli
 
 TPrinterAdpater::TPrinterAdpater(ChannelFactory factory, platform::IUiDispatcher& ui,
                                  std::chrono::milliseconds retryInterval)
-    : factory_(std::move(factory)), retryInterval_(retryInterval), retryTimer_(ui) {}
+    : factory_(std::move(factory)), retryInterval_(retryInterval), ui_(ui), retryTimer_(ui) {}
 
 TPrinterAdpater::~TPrinterAdpater() {
   // Stopping a channel serves the UI queue: a retry must not run in there.
+  ++requests_;
   retryTimer_.Cancel();
   CurrentChannel_ = nullptr;
   for (std::unique_ptr<TPrinterbase>* channel : {&CloudChannel, &LocalChannel}) {
@@ -189,7 +190,14 @@ void TPrinterAdpater::RetryLater(const std::string& reason, std::uint64_t reques
   }
   if (requests_ != request) return;
   Settle(ServiceState::Retrying);
-  retryTimer_.Schedule(retryInterval_, [this] { Start(); });
+  // The timer's work may run inside a log line's pump; the start it retries
+  // stops a channel, so it goes to the top of the loop first. A request
+  // that came meanwhile, or the controller's end, makes it moot.
+  retryTimer_.Schedule(retryInterval_, [this, request] {
+    ui_.PostAtTopLevel([this, alive = std::weak_ptr<void>(alive_), request] {
+      if (!alive.expired() && requests_ == request) Start();
+    });
+  });
 }
 
 void TPrinterAdpater::Settle(ServiceState state) {

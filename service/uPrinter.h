@@ -120,6 +120,9 @@ class TPrinterAdpater {
   std::string loggedReason_;
   // Counts StartService, StopService and CancelRetry calls.
   std::uint64_t requests_ = 0;
+  platform::IUiDispatcher& ui_;
+  // Retries queued at the top of the loop hold it weakly: they may outlive the controller.
+  std::shared_ptr<void> alive_ = std::make_shared<int>(0);
   UiTimer retryTimer_;
 };
 

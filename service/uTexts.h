@@ -115,6 +115,9 @@ inline constexpr std::string_view kSettingsFileBadData = "值的数据无效或�
 inline constexpr std::string_view kSettingsFileUnreadable = "设置文件无法读取：";
 // The program was asked to end while it read a long settings file.
 inline constexpr std::string_view kSettingsFileReadStopped = "收到停止请求，设置文件未读完：";
+// The log could not keep up (a full output pipe, a window that does not
+// answer): the prefix, then how many lines were left out at this place.
+inline constexpr std::string_view kLogLinesNotShownPrefix = "日志输出受阻，此处未能显示的日志行数：";
 
 // `text` (one of the constants above) in the system code page.
 std::string ToSystemCodePage(std::string_view text);

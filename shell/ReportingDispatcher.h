@@ -18,6 +18,9 @@ class ReportingDispatcher final : public platform::IUiDispatcher {
   void Post(std::function<void()> work) override {
     queue_.Post([&shell = shell_, work = std::move(work)] { RunUiAction(shell, work); });
   }
+  void PostAtTopLevel(std::function<void()> work) override {
+    queue_.PostAtTopLevel([&shell = shell_, work = std::move(work)] { RunUiAction(shell, work); });
+  }
   bool ProcessPending() override { return queue_.ProcessPending(); }
   void ServeUntil(const std::function<bool()>& done) override { queue_.ServeUntil(done); }
 

@@ -43,7 +43,7 @@ void TfrmMain::AddLog(const std::string& text) {
 }
 
 void TfrmMain::FormShow() {
-  if (firstShowDone_) return;
+  if (firstShowDone_ || ending_) return;
   // Before the service starts, and once per run whatever the start does:
   // phones reach the local endpoint only through the firewall.
   if (!firewallChecked_) {
@@ -59,6 +59,7 @@ void TfrmMain::FormShow() {
 }
 
 void TfrmMain::FlatButton1Click() {
+  if (ending_) return;
   std::string printerType;
   try {
     printerType = ReadSetting(settings::kPrinterType, "");
@@ -90,11 +91,13 @@ void TfrmMain::FlatButton1Click() {
 }
 
 void TfrmMain::FlatButton2Click() {
+  if (ending_) return;
   if (tag_ == kServiceMeantToRun) FlatButton1Click();
   if (ShowConfigDialog(shell_) && tag_ == 0) FlatButton1Click();
 }
 
 void TfrmMain::ApplyChangedSettings() {
+  if (ending_) return;
   if (tag_ == kServiceMeantToRun) FlatButton1Click();
   if (tag_ == 0) FlatButton1Click();
 }
@@ -113,7 +116,9 @@ void TfrmMain::TrayIcon1DblClick() {
 }
 
 void TfrmMain::N1Click() {
-  // No retry may start the service while the program ends.
+  // No retry, click or reload still queued may start the service while the
+  // program ends: the channels stop once the loop has ended.
+  ending_ = true;
   if (controller_ != nullptr) controller_->CancelRetry();
   shell_.Terminate(0);
 }

@@ -65,7 +65,9 @@ class TfrmMain {
   // Any request to close the window: it hides to the tray. Always false (refused).
   bool FormCloseQuery();
   void TrayIcon1DblClick();
-  void N1Click();  // "退出"
+  // "退出": ends the message loop; from then on the start, stop, settings
+  // and reload actions do nothing.
+  void N1Click();
   // The settings changed outside the window (a reload request): the service
   // stops and starts again with them, as after a save in the settings dialog.
   void ApplyChangedSettings();
@@ -89,6 +91,7 @@ class TfrmMain {
   int tag_ = 0;
   bool firstShowDone_ = false;
   bool firewallChecked_ = false;
+  bool ending_ = false;  // "退出" was chosen
 };
 
 // A toolkit's side of the program: the main window and its message loop.

@@ -26,6 +26,7 @@ struct Waiter {
 struct Item {
   std::function<void()> work;
   Waiter* waiter = nullptr;
+  bool topLevel = false;
 };
 
 }  // namespace
@@ -39,19 +40,61 @@ struct MessageWindowDispatcher::State {
   std::size_t waiting = 0;
   bool closed = false;
   std::size_t ran = 0;  // pieces of work run so far; UI thread only
+  // UI thread only: ServeUntil and ProcessPending calls and the work now
+  // running, how many of them are ProcessPending, and the top-level work met
+  // below the top, oldest first.
+  int depth = 0;
+  int pumping = 0;
+  std::deque<Item> setAside;
 
-  // Runs the work queued so far; true when anything ran.
+  // Counts a loop or a piece of work while it is on the UI thread's stack.
+  // Leaving it for the top again, set-aside work gets a message of its own,
+  // so that the outer loop runs it even when nothing else comes.
+  class Nesting {
+   public:
+    Nesting(State& state, bool pump) : state_(state), pump_(pump) {
+      ++state_.depth;
+      if (pump_) ++state_.pumping;
+    }
+    ~Nesting() {
+      --state_.depth;
+      if (pump_) --state_.pumping;
+      if (state_.depth <= 1 && !state_.setAside.empty()) PostMessageW(state_.window, kWorkMessage, 0, 0);
+    }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+   private:
+    State& state_;
+    const bool pump_;
+  };
+
+  // Runs the work queued so far; true when anything ran. Whatever message
+  // loop calls it, it is at the top when nothing encloses it but the main
+  // loop: work runs one piece at a time, so a loop inside a piece of work
+  // (a log line's, a stop's, a dialog's) is deeper and sets top-level work
+  // aside, and two pieces of it never overlap.
   bool RunQueued() {
+    const bool atTop = depth <= 1 && pumping == 0;
     std::deque<Item> batch;
+    if (atTop) batch.swap(setAside);
     {
       std::lock_guard lock(mutex);
-      batch.swap(queue);
+      for (Item& item : queue) batch.push_back(std::move(item));
+      queue.clear();
     }
+    bool ranAny = false;
     for (Item& item : batch) {
+      if (item.topLevel && !atTop) {
+        setAside.push_back(std::move(item));
+        continue;
+      }
       ++ran;
+      ranAny = true;
+      const Nesting running(*this, false);
       item.work();
     }
-    return !batch.empty();
+    return ranAny;
   }
 };
 
@@ -147,16 +190,21 @@ void MessageWindowDispatcher::RunAndWait(std::function<void()> work) {
   if (error) std::rethrow_exception(error);
 }
 
-void MessageWindowDispatcher::Post(std::function<void()> work) {
+void MessageWindowDispatcher::Post(std::function<void()> work) { Enqueue(std::move(work), false); }
+
+void MessageWindowDispatcher::PostAtTopLevel(std::function<void()> work) { Enqueue(std::move(work), true); }
+
+void MessageWindowDispatcher::Enqueue(std::function<void()> work, bool topLevel) {
   {
     std::lock_guard lock(state_->mutex);
     if (state_->closed) throw DispatcherClosedError();
-    state_->queue.push_back({std::move(work), nullptr});
+    state_->queue.push_back({std::move(work), nullptr, topLevel});
   }
   PostMessageW(state_->window, kWorkMessage, 0, 0);
 }
 
 bool MessageWindowDispatcher::ProcessPending() {
+  const State::Nesting pumping(*state_, true);
   const std::size_t ranBefore = state_->ran;
   // Everything in the thread's message queue now, as a toolkit's "process
   // messages" does, so windows stay alive while a log line is added.
@@ -174,6 +222,7 @@ bool MessageWindowDispatcher::ProcessPending() {
 }
 
 void MessageWindowDispatcher::ServeUntil(const std::function<bool()>& done) {
+  const State::Nesting serving(*state_, false);
   MSG message;
   while (!done()) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);

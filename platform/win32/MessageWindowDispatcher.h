@@ -23,12 +23,15 @@ class MessageWindowDispatcher final : public IUiDispatcher {
   bool IsUiThread() const override;
   void RunAndWait(std::function<void()> work) override;
   void Post(std::function<void()> work) override;
+  void PostAtTopLevel(std::function<void()> work) override;
   bool ProcessPending() override;
   void ServeUntil(const std::function<bool()>& done) override;
 
   struct State;
 
  private:
+  void Enqueue(std::function<void()> work, bool topLevel);
+
   std::unique_ptr<State> state_;
 };
 

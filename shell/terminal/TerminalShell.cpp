@@ -57,8 +57,12 @@ int TerminalShell::RunMessageLoop() {
   });
   std::unique_ptr<WatchdogPinger> watchdog;
   if (serviceNotifier != nullptr) watchdog = std::make_unique<WatchdogPinger>(ui_, *serviceNotifier);
-  if (mainForm_ != nullptr) RunUiAction(*this, [this] { mainForm_->FormShow(); });
-  Ready();
+  // The first start runs inside the loop, as every later one: a reload or
+  // a stop asked for meanwhile waits for it.
+  ui_.PostAtTopLevel([this] {
+    if (mainForm_ != nullptr) RunUiAction(*this, [this] { mainForm_->FormShow(); });
+    Ready();
+  });
   while (!terminated_) {
     // Queued work that raises is reported as a window's event would be, and the loop goes on.
     RunUiAction(*this, [this] { ui_.ServeUntil([this] { return terminated_.load(); }); });
@@ -68,7 +72,10 @@ int TerminalShell::RunMessageLoop() {
 }
 
 void TerminalShell::RequestReload() {
-  ui_.Post([this] {
+  // Requests that come while one waits are one reload: it reads the settings as they are then.
+  if (reloadQueued_.exchange(true)) return;
+  ui_.PostAtTopLevel([this] {
+    reloadQueued_ = false;
     if (mainForm_ == nullptr || terminated_) return;
     if (serviceNotifier != nullptr) serviceNotifier->Reloading();
     RunUiAction(*this, [this] { mainForm_->ApplyChangedSettings(); });

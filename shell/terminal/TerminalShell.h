@@ -53,7 +53,9 @@ class TerminalShell final : public IProgramShell {
   // printer must not look like a start that hangs.
   void ReportServiceStatus();
   // Any thread: the stored settings changed; the running service stops and
-  // starts again with them once the message loop gets to it.
+  // starts again with them once the message loop's top gets to it (never
+  // inside a log line or another reload). Requests made before it starts
+  // are merged into it.
   void RequestReload();
   void DestroyMainWindow() override;
 
@@ -69,6 +71,7 @@ class TerminalShell final : public IProgramShell {
   TfrmMain* mainForm_ = nullptr;
   std::atomic<bool> terminated_{false};
   std::atomic<int> exitCode_{0};
+  std::atomic<bool> reloadQueued_{false};
   std::string sentStatus_;
 };
 

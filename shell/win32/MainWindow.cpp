@@ -16,7 +16,7 @@ constexpr COLORREF kTeal = RGB(0, 128, 128);
 
 }  // namespace
 
-MainWindow::MainWindow(IShell& shell, TfrmMain& form, HFONT font)
+MainWindow::MainWindow(IProgramShell& shell, TfrmMain& form, HFONT font)
     : shell_(shell), form_(form), taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")) {
   window_ = CreateHostedWindow(kMainWindowClass, kMainStyle, kMainExStyle, WideFromUtf8(kMainWindow.caption),
                                kMainWindow.clientWidth, kMainWindow.clientHeight, nullptr, *this);
@@ -57,15 +57,19 @@ void MainWindow::SetTrayIconVisible(bool visible) { tray_->SetVisible(visible); 
 
 void MainWindow::SetTrayTip(const std::string& tip) { tray_->SetTip(WideFromSystem(tip)); }
 
+void MainWindow::RunAtTopLevel(void (TfrmMain::*handler)()) {
+  // A click may arrive while a log line or a stop pumps messages; the form
+  // outlives the queue's last loop, the window does not.
+  shell_.Ui().PostAtTopLevel([&form = form_, handler] { (form.*handler)(); });
+}
+
 void MainWindow::OnCommand(int id) {
-  const auto handler = [this, id]() -> std::function<void()> {
-    if (id == static_cast<int>(kExitCommand)) return [this] { form_.N1Click(); };
-    if (id == ControlIdOf(IndexOf(kMainLayout, MainControl::FlatButton1))) return [this] { form_.FlatButton1Click(); };
-    if (id == ControlIdOf(IndexOf(kMainLayout, MainControl::FlatButton2))) return [this] { form_.FlatButton2Click(); };
-    if (id == ControlIdOf(IndexOf(kMainLayout, MainControl::FlatButton4))) return [this] { form_.FlatButton4Click(); };
-    return nullptr;
-  }();
-  if (handler) RunUiAction(shell_, handler);
+  // "退出" only asks the loops to end, which is sound at any depth.
+  if (id == static_cast<int>(kExitCommand)) RunUiAction(shell_, [this] { form_.N1Click(); });
+  if (id == ControlIdOf(IndexOf(kMainLayout, MainControl::FlatButton1))) RunAtTopLevel(&TfrmMain::FlatButton1Click);
+  if (id == ControlIdOf(IndexOf(kMainLayout, MainControl::FlatButton2))) RunAtTopLevel(&TfrmMain::FlatButton2Click);
+  if (id == ControlIdOf(IndexOf(kMainLayout, MainControl::FlatButton4)))
+    RunUiAction(shell_, [this] { form_.FlatButton4Click(); });
 }
 
 void MainWindow::OnTrayMessage(UINT mouseMessage) {
@@ -120,7 +124,7 @@ LRESULT MainWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
       if (wParam != FALSE) PostMessageW(window, kFormShowMessage, 0, 0);
       break;
     case kFormShowMessage:
-      if (IsWindowVisible(window)) RunUiAction(shell_, [this] { form_.FormShow(); });
+      if (IsWindowVisible(window)) RunAtTopLevel(&TfrmMain::FormShow);
       return 0;
     case kTrayCallbackMessage: OnTrayMessage(static_cast<UINT>(LOWORD(lParam))); return 0;
     case WM_CTLCOLORSTATIC: {

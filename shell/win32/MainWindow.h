@@ -16,7 +16,7 @@ namespace pavix::desktop {
 
 class MainWindow final : public IMainView, private IMessageHandler {
  public:
-  MainWindow(IShell& shell, TfrmMain& form, HFONT font);
+  MainWindow(IProgramShell& shell, TfrmMain& form, HFONT font);
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -32,12 +32,14 @@ class MainWindow final : public IMainView, private IMessageHandler {
  private:
   LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnCommand(int id);
+  // Starts, stops and the settings wait for the UI thread's outermost loop.
+  void RunAtTopLevel(void (TfrmMain::*handler)());
   void OnTrayMessage(UINT mouseMessage);
   void ShowTrayMenu();
   void Paint();
   HWND Control(MainControl control) const;
 
-  IShell& shell_;
+  IProgramShell& shell_;
   TfrmMain& form_;
   const UINT taskbarCreated_;
   UniqueWindow window_;

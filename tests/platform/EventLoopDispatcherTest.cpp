@@ -4,10 +4,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "TopLevelDispatcherCases.h"
 
 namespace pavix::platform {
 namespace {
@@ -98,6 +102,24 @@ TEST(EventLoopDispatcher, ServingWhileBlockedLetsTheAwaitedThreadUseTheUiThread)
   RunServingUi(ui, [&] { std::thread([&] { ui.RunAndWait([&] { lines.push_back("from the worker"); }); }).join(); });
   EXPECT_EQ(lines, (std::vector<std::string>{"from the worker"}));
   EXPECT_THROW(RunServingUi(ui, [] { throw std::runtime_error("stop failed"); }), std::runtime_error);
+}
+
+TEST(EventLoopDispatcher, TopLevelWorkWaitsUntilNestedServingHasReturnedAndNeverOverlaps) {
+  for (const test::NestedServing& c : test::CommonNestedServing())
+    test::ExpectTopLevelWorkWaitsFor<EventLoopDispatcher>(c);
+}
+
+TEST(EventLoopDispatcher, TopLevelWorkKeepsItsOrderAndProcessPendingLeavesIt) {
+  EventLoopDispatcher ui;
+  std::vector<int> order;
+  ui.PostAtTopLevel([&] { order.push_back(1); });
+  ui.Post([&] { order.push_back(2); });
+  ui.PostAtTopLevel([&] { order.push_back(3); });
+  EXPECT_TRUE(ui.ProcessPending());
+  EXPECT_EQ(order, (std::vector<int>{2}));
+  EXPECT_FALSE(ui.ProcessPending());
+  ui.ServeUntil([&] { return order.size() == 3; });
+  EXPECT_EQ(order, (std::vector<int>{2, 1, 3}));
 }
 
 }  // namespace

@@ -46,15 +46,17 @@ std::string BodyOf(const std::string& response) { return response.substr(respons
 class WatchedDispatcher final : public platform::IUiDispatcher {
  public:
   bool IsUiThread() const override { return inner_.IsUiThread(); }
-  void RunAndWait(std::function<void()> work) override {
+  void RunAndWait(std::function<void()> work) override { inner_.RunAndWait(std::move(work)); }
+  // A log line from another thread is posted, and its thread waits for it.
+  void Post(std::function<void()> work) override {
     if (!IsUiThread()) {
       std::lock_guard lock(mutex_);
       ++waiting_;
       changed_.notify_all();
     }
-    inner_.RunAndWait(std::move(work));
+    inner_.Post(std::move(work));
   }
-  void Post(std::function<void()> work) override { inner_.Post(std::move(work)); }
+  void PostAtTopLevel(std::function<void()> work) override { inner_.PostAtTopLevel(std::move(work)); }
   bool ProcessPending() override { return inner_.ProcessPending(); }
   void ServeUntil(const std::function<bool()>& done) override { inner_.ServeUntil(done); }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CodePage.h"
@@ -491,6 +492,27 @@ TEST_F(PrinterAdpaterTest, AStopWhileAStartLogsIsTheLastWord) {
     EXPECT_EQ(journal.size(), logged) << line << ": something went on after the stop";
     Take();
   }
+}
+
+// A log line pumps the UI queue; a retry that falls due meanwhile stops and
+// starts a channel, so it waits until the line is out.
+TEST_F(PrinterAdpaterTest, ARetryDueWhileALogLinePumpsRunsAfterTheLine) {
+  Configure("2", "Receipt");
+  startsToRefuse = 1;
+  controller->StartService();
+  ASSERT_EQ(controller->State(), State::Retrying);
+  Take();
+  ui.Post([&] {
+    journal.push_back("line begins");
+    // As the window's AddLog does, for several retry intervals.
+    const auto end = std::chrono::steady_clock::now() + 10 * kRetry;
+    while (std::chrono::steady_clock::now() < end) {
+      if (!ui.ProcessPending()) std::this_thread::sleep_for(1ms);
+    }
+    journal.push_back("line ends");
+  });
+  ASSERT_TRUE(test::ServeUntil(ui, [&] { return controller->State() == State::Serving; }));
+  EXPECT_EQ(Take(), (Journal{"line begins", "line ends", "local stop idle", "local start running", kStarted}));
 }
 
 TEST_F(PrinterAdpaterTest, OnServingFollowsTheStartedLineOfEveryStart) {

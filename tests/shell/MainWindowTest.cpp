@@ -322,6 +322,23 @@ TEST_F(MainWindow, SavingANewPortMakesTheLocalChannelAnew) {
   });
 }
 
+// Clicks and reloads wait for the top of the loop, so they may come after
+// "退出"; the channels are the controller's to stop as the program ends.
+TEST_F(MainWindow, AfterExitNoQueuedClickOrReloadStartsOrStopsTheService) {
+  test::StoreSettings({{"PrinterType", "2"}, {"PrinterName", "Receipt"}});
+  Run([&](TfrmMain& form, MemoryMainView&) {
+    ASSERT_EQ(local.starts, 1);
+    form.N1Click();
+    form.FlatButton1Click();
+    form.FlatButton2Click();
+    form.ApplyChangedSettings();
+    EXPECT_EQ(local.starts, 1);
+    EXPECT_EQ(local.stops, 0);
+    EXPECT_EQ(form.Tag(), 100);
+    EXPECT_EQ(shell.terminated, 0);
+  });
+}
+
 TEST_F(MainWindow, TheExitMenuEndsTheLoopAndASecondCopyIsRefused) {
   EXPECT_EQ(Run([&](TfrmMain& form, MemoryMainView&) {
               form.N1Click();

@@ -36,7 +36,13 @@ check "the good file holds six settings" test "$(wc -l <"$scratch/good.out")" -e
 # execs the program, so a background run's process id is the program's.
 as_user=()
 run() { "${as_user[@]}" "$program" "$@"; }
-start_server() { "${as_user[@]}" "$program" --headless >"$scratch/log.out" 2>"$scratch/messages.out" & server_pid=$!; }
+# The last run's log goes first: until the new server's shell has opened the
+# file anew, a wait for a line would find the old run's.
+start_server() {
+  rm -f "$scratch/log.out"
+  "${as_user[@]}" "$program" --headless >"$scratch/log.out" 2>"$scratch/messages.out" &
+  server_pid=$!
+}
 
 # `settings` on FILE: status, output and messages in $scratch/run.{status,out,err}.
 read_settings() {  # file

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CodePage.h"
 #include "EventLoopDispatcher.h"
 #include "Spooler.h"
 #include "TestSupport.h"
@@ -62,7 +63,8 @@ class ServiceStatusTest : public ::testing::Test {
   }
   ~ServiceStatusTest() override { controller.reset(); }
 
-  // The settings not given are cleared.
+  // The settings not given are cleared. Values are given in UTF-8 and stored
+  // in the system code page, as the settings dialog stores them.
   static void Configure(const std::vector<std::pair<std::string, std::string>>& values) {
     NameValueList settings;
     for (const char* name : {"PrinterType", "LocalPort", "PrinterName"}) {
@@ -70,7 +72,7 @@ class ServiceStatusTest : public ::testing::Test {
       for (const auto& given : values) {
         if (given.first == name) value = given.second;
       }
-      settings.Add(name, value);
+      settings.Add(name, platform::Utf8ToSystem(value));
     }
     ASSERT_TRUE(WriteSettings(settings));
   }
@@ -131,7 +133,8 @@ TEST_F(ServiceStatusTest, EachStateSaysWhatTheServiceDoesOrWaitsFor) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Configure(c.settings);
-    spooler.printers = c.installed;
+    spooler.printers.clear();
+    for (const std::string& printer : c.installed) spooler.printers.push_back(platform::Utf8ToSystem(printer));
     refusal = c.refusal;
     statuses.clear();
     controller->StartService();

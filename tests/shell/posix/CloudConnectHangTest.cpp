@@ -4,23 +4,19 @@
 // ends it at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "NameValueList.h"
+#include "ServiceManagerInbox.h"
 #include "TestSupport.h"
 #include "WebSocketScriptedServer.h"
 #include "uCommon.h"
@@ -36,52 +32,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// The times at which the manager's datagram socket heard "WATCHDOG=1".
-class WatchdogInbox {
- public:
-  explicit WatchdogInbox(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    bound_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~WatchdogInbox() { ::close(fd_); }
-  WatchdogInbox(const WatchdogInbox&) = delete;
-  WatchdogInbox& operator=(const WatchdogInbox&) = delete;
-
-  bool Bound() const { return bound_; }
-
-  void ReadFor(Clock::duration time) {
-    const auto end = Clock::now() + time;
-    for (auto now = Clock::now(); now < end; now = Clock::now()) {
-      pollfd wait{fd_, POLLIN, 0};
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
-      if (::poll(&wait, 1, static_cast<int>(std::max<long long>(left, 1))) != 1) continue;
-      char buffer[1024];
-      const ssize_t size = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (size > 0 && std::string(buffer, static_cast<std::size_t>(size)) == "WATCHDOG=1")
-        pings.push_back(Clock::now());
-    }
-  }
-
-  // The longest time between two pings, counting from `from` to the first.
-  Clock::duration LongestGap(Clock::time_point from) const {
-    Clock::duration longest{};
-    for (const Clock::time_point ping : pings) {
-      longest = std::max(longest, ping - from);
-      from = ping;
-    }
-    return longest;
-  }
-
-  std::vector<Clock::time_point> pings;
-
- private:
-  int fd_;
-  bool bound_ = false;
-};
 
 // The program, its output to a file; killed and reaped if still running
 // when the object dies.
@@ -139,7 +89,7 @@ TEST(HeadlessCloudConnectHang, TheWatchdogKeepsItsPaceAndAStopEndsItAtOnce) {
   test::ScopedEnv autostart{"PAVIX_AUTOSTART_DIR", (dir / "autostart").string()};
   test::ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.Path().string()};
   test::ScopedEnv codePage{"PAVIX_CODEPAGE", "UTF-8"};
-  WatchdogInbox manager((dir / "notify.sock").string());
+  test::ServiceManagerInbox manager((dir / "notify.sock").string());
   ASSERT_TRUE(manager.Bound());
   test::ScopedEnv notifySocket{"NOTIFY_SOCKET", (dir / "notify.sock").string()};
   test::ScopedEnv watchdog{"WATCHDOG_USEC", "2000000"};
@@ -151,8 +101,8 @@ TEST(HeadlessCloudConnectHang, TheWatchdogKeepsItsPaceAndAStopEndsItAtOnce) {
   manager.ReadFor(30s);
   const std::string log = test::ReadFileText(dir / "log.out");
   EXPECT_NE(log.find("connect timed out"), std::string::npos) << "no connect came to its limit:\n" << log;
-  EXPECT_GE(manager.pings.size(), 28u);
-  const auto gap = manager.LongestGap(started);
+  EXPECT_GE(manager.Count("WATCHDOG=1"), 28u);
+  const auto gap = manager.LongestWatchdogGap(started);
   EXPECT_LE(gap, 2s) << "the watchdog went unheard";
   RecordProperty("longest_watchdog_gap_ms",
                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(gap).count()));

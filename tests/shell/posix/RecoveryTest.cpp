@@ -2,15 +2,10 @@
 // is up, or while another program holds its port for a moment. Once the
 // obstacle is gone it serves by itself, without a restart, and says so once.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -23,6 +18,7 @@
 #include "CupsSandbox.h"
 #include "HttpTestClient.h"
 #include "NameValueList.h"
+#include "ServiceManagerInbox.h"
 #include "Socket.h"
 #include "TestSupport.h"
 #include "uCommon.h"
@@ -48,92 +44,6 @@ constexpr auto kSettle = 2s;
 constexpr auto kServedWithin = kStartRetryInterval + 3s;
 
 std::uint16_t FreePort() { return net::Socket::Listen(net::IpFamily::V4, 0, 1).LocalPort(); }
-
-// The service manager's end of the notification protocol: a datagram socket
-// at a path, each message kept with the time it came.
-class ManagerInbox {
- public:
-  struct Message {
-    Clock::time_point at;
-    std::string text;
-  };
-
-  explicit ManagerInbox(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    bound_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~ManagerInbox() { ::close(fd_); }
-  ManagerInbox(const ManagerInbox&) = delete;
-  ManagerInbox& operator=(const ManagerInbox&) = delete;
-
-  bool Bound() const { return bound_; }
-
-  // Takes in messages until one is `wanted` (true) or `limit` passes (false).
-  bool ReadUntil(const std::function<bool(const std::string&)>& wanted, Clock::duration limit) {
-    const auto end = Clock::now() + limit;
-    for (auto now = Clock::now(); now < end; now = Clock::now()) {
-      pollfd wait{fd_, POLLIN, 0};
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
-      if (::poll(&wait, 1, static_cast<int>(std::max<long long>(left, 1))) != 1) continue;
-      char buffer[1024];
-      const ssize_t size = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (size < 0) continue;
-      received.push_back({Clock::now(), std::string(buffer, static_cast<std::size_t>(size))});
-      if (wanted(received.back().text)) return true;
-    }
-    return false;
-  }
-  bool ReadUntil(const std::string& wanted, Clock::duration limit) {
-    return ReadUntil([&](const std::string& text) { return text == wanted; }, limit);
-  }
-  void ReadFor(Clock::duration time) {
-    ReadUntil([](const std::string&) { return false; }, time);
-  }
-
-  std::size_t Count(const std::string& text) const {
-    return static_cast<std::size_t>(
-        std::count_if(received.begin(), received.end(), [&](const Message& m) { return m.text == text; }));
-  }
-  // The longest time between two watchdog pings.
-  Clock::duration LongestWatchdogGap() const {
-    Clock::duration longest{};
-    std::optional<Clock::time_point> last;
-    for (const Message& message : received) {
-      if (message.text != "WATCHDOG=1") continue;
-      if (last) longest = std::max(longest, message.at - *last);
-      last = message.at;
-    }
-    return longest;
-  }
-  // What came, in order, with runs of watchdog pings as one entry.
-  std::string Sequence() const {
-    std::string sequence;
-    int pings = 0;
-    const auto flush = [&] {
-      if (pings > 0) sequence += "WATCHDOG=1 x" + std::to_string(pings) + "\n";
-      pings = 0;
-    };
-    for (const Message& message : received) {
-      if (message.text == "WATCHDOG=1") {
-        ++pings;
-        continue;
-      }
-      flush();
-      sequence += message.text + "\n";
-    }
-    flush();
-    return sequence;
-  }
-
-  std::vector<Message> received;
-
- private:
-  int fd_;
-  bool bound_ = false;
-};
 
 // The reply's body, or nothing when no reply came (nobody listens).
 std::optional<std::string> Post(std::uint16_t port) {
@@ -247,7 +157,7 @@ TEST_F(HeadlessRecovery, StartedOnAHeldPortItServesSoonAfterThePortIsFreed) {
 TEST_F(HeadlessRecovery, AsAServiceItIsReadyWhileItWaitsForItsPrinterAndSaysSo) {
   test::CupsSandbox cups;
   ASSERT_TRUE(cups.Running());
-  ManagerInbox manager((dir / "notify.sock").string());
+  test::ServiceManagerInbox manager((dir / "notify.sock").string());
   ASSERT_TRUE(manager.Bound());
   test::ScopedEnv notifySocket{"NOTIFY_SOCKET", (dir / "notify.sock").string()};
   test::ScopedEnv watchdog{"WATCHDOG_USEC", "2000000"};

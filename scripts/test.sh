@@ -21,12 +21,13 @@ system_snapshot=$(mktemp)
 trap 'rm -f "$system_snapshot"' EXIT
 system_files_snapshot "$system_snapshot"
 
-run_suite() {  # preset (CMakePresets.json; it builds in build/PRESET), seconds a test may take
-  local dir="build/$1" timeout=$2
+run_suite() {  # preset (CMakePresets.json; it builds in build/PRESET), seconds a test may take, ctest options...
+  local preset=$1 dir="build/$1" timeout=$2
+  shift 2
   echo "=== $dir"
-  cmake --preset "$1" >/dev/null
+  cmake --preset "$preset" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout "$timeout")
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout "$timeout" "$@")
 }
 
 # The native suite is the optimised build, as shops run it and as the
@@ -41,8 +42,12 @@ if [[ $(id -u) -eq 0 ]]; then
 else
   echo "=== Linux package test skipped: it installs the package and needs root"
 fi
-run_suite asan 600
-run_suite tsan 900
+# The cloud channel's minute-long runs at the service's real intervals check
+# a timing policy, which the native suite does; under the sanitizers they
+# would add minutes and find nothing the channel's fast tests do not.
+real_timing='pavix_cloud_channel_minute_'
+run_suite asan 600 -E "$real_timing"
+run_suite tsan 900 -E "$real_timing"
 scripts/test-windows.sh
 
 system_files_unchanged "$system_snapshot"

@@ -54,15 +54,21 @@ relay="$PWD/build/native/tests/support/pavix_cups_relay"
 export PAVIX_TEST_PYTHON_SERVER=required
 
 # One test program at a time: the tests share one registry and one spooler.
-run_suite() {  # build dir
-  local start=$SECONDS
+run_suite() {  # build dir, ctest options...
+  local start=$SECONDS dir=$1
+  shift
   # Each run's socket printer numbers its jobs from 1: a folder of its own,
   # so that one run's tickets are not counted for (or overwritten by) another's.
-  local jobs="$scratch/cups-jobs-$(basename "$1")-${WINEARCH:-win64}"
-  echo "=== $1 tests (${WINEARCH:-win64} prefix)"
-  (cd "$1" && "$relay" PavixWineReceipt "$jobs" ctest --output-on-failure --timeout 900)
-  echo "=== $1 tests took $((SECONDS - start)) s"
+  local jobs="$scratch/cups-jobs-$(basename "$dir")-${WINEARCH:-win64}"
+  echo "=== $dir tests (${WINEARCH:-win64} prefix)"
+  (cd "$dir" && "$relay" PavixWineReceipt "$jobs" ctest --output-on-failure --timeout 900 "$@")
+  echo "=== $dir tests took $((SECONDS - start)) s"
 }
+
+# The cloud channel's minute-long runs at the service's real intervals take
+# a minute each, one after the other here: they run once under Wine, with
+# the users' 32-bit build on 64-bit Windows, and are left out of the others.
+real_timing='pavix_cloud_channel_minute_'
 
 run_desktop() {  # build dir
   local start=$SECONDS
@@ -70,7 +76,7 @@ run_desktop() {  # build dir
   echo "=== $1 desktop tests (${WINEARCH:-win64} prefix) took $((SECONDS - start)) s"
 }
 
-run_suite build/mingw64
+run_suite build/mingw64 -E "$real_timing"
 run_suite build/mingw32
 run_desktop build/mingw64
 run_desktop build/mingw32
@@ -79,7 +85,7 @@ run_desktop build/mingw32
 wineserver -k >/dev/null 2>&1 || true
 export WINEPREFIX="$scratch/wineprefix32" WINEARCH=win32
 boot_headless_prefix || exit 1
-run_suite build/mingw32
+run_suite build/mingw32 -E "$real_timing"
 run_desktop build/mingw32
 unset WINEARCH
 

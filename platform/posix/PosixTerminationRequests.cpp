@@ -65,6 +65,20 @@ class SignalWatch final : public ITerminationWatch {
 
 }  // namespace
 
+struct SignalsKeptFromNewThreads::Mask {
+  sigset_t set{};
+};
+
+SignalsKeptFromNewThreads::SignalsKeptFromNewThreads() : previous_(std::make_unique<Mask>()) {
+  sigset_t all;
+  sigfillset(&all);
+  // A fault belongs to the thread that caused it, and is never held back.
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&all, fault);
+  pthread_sigmask(SIG_BLOCK, &all, &previous_->set);
+}
+
+SignalsKeptFromNewThreads::~SignalsKeptFromNewThreads() { pthread_sigmask(SIG_SETMASK, &previous_->set, nullptr); }
+
 bool TerminationRequestArrived() { return requestArrived; }
 
 std::unique_ptr<ITerminationWatch> WatchTerminationRequests(std::function<void()> onRequest) {

@@ -53,4 +53,11 @@ std::unique_ptr<ITerminationWatch> WatchTerminationRequests(std::function<void()
   return std::make_unique<ConsoleWatch>(std::move(onRequest));
 }
 
+// Console events come on threads of the system's own, whatever the mask.
+struct SignalsKeptFromNewThreads::Mask {};
+
+SignalsKeptFromNewThreads::SignalsKeptFromNewThreads() = default;
+
+SignalsKeptFromNewThreads::~SignalsKeptFromNewThreads() = default;
+
 }  // namespace pavix::platform

@@ -2,10 +2,14 @@
 
 #include "Autostart.h"
 #include "Commands.h"
+#include "Console.h"
+#include "LocalDateTime.h"
+#include "LogWriter.h"
 #include "ReloadRequests.h"
 #include "ServiceNotifier.h"
 #include "ServiceStatus.h"
 #include "TerminalShell.h"
+#include "TerminationRequests.h"
 
 namespace pavix {
 
@@ -13,7 +17,21 @@ int RunHeadless(HeadlessMode mode) {
   if (mode == HeadlessMode::SystemService) platform::LeaveAutostartToServiceManager();
   // Declared first, so that it outlives the shell's queue, which may still hold a ping.
   const std::unique_ptr<platform::IServiceNotifier> notifier = platform::ServiceManagerNotifier();
-  TerminalShell shell(std::cout, std::cerr, std::cerr);
+  // The log is written on a thread of its own: a reader that stops reading
+  // (a full pipe, a journal that lags) never holds up the UI thread, its
+  // jobs or a SIGTERM.
+  platform::StandardOutput output;
+  const auto log = [&output] {
+    const platform::SignalsKeptFromNewThreads quietWriter;
+    return std::make_unique<LogWriter>(
+        [&output](std::string_view bytes, const std::stop_token& stop) { return output.Write(bytes, stop); },
+        [](std::size_t count) {
+          return LogLine(platform::LocalNow(),
+                         texts::ToSystemCodePage(texts::kLogLinesNotShownPrefix) + std::to_string(count));
+        },
+        LogWriter::Limits{});
+  }();
+  TerminalShell shell([&log](std::string line) { log->Append(std::move(line)); }, std::cerr, std::cerr);
   shell.serviceNotifier = notifier.get();
   // Before the single-instance claim names this process to the settings
   // command: from then on a SIGHUP must reload, not end the server.

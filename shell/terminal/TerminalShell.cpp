@@ -10,20 +10,23 @@ namespace pavix {
 
 class TerminalShell::LogPane final : public IMainView {
  public:
-  explicit LogPane(std::ostream& out) : out_(out) {}
+  explicit LogPane(const LogLineSink& append) : append_(append) {}
   void SetCaption(MainControl, const std::string&) override {}
-  // One line at a time, at once: whoever reads the pipe sees it when it happens.
-  void AppendLogLine(const std::string& line) override { out_ << line << std::endl; }
+  void AppendLogLine(const std::string& line) override { append_(line); }
   void SetWindowVisible(bool) override {}
   void SetTrayIconVisible(bool) override {}
   void SetTrayTip(const std::string&) override {}
 
  private:
-  std::ostream& out_;
+  const LogLineSink& append_;
 };
 
 TerminalShell::TerminalShell(std::ostream& log, std::ostream& messages, std::ostream& errors)
-    : log_(log), messages_(messages), errors_(errors) {}
+    // One line at a time, at once: whoever reads the stream sees it when it happens.
+    : TerminalShell([&log](const std::string& line) { log << line << std::endl; }, messages, errors) {}
+
+TerminalShell::TerminalShell(LogLineSink appendLogLine, std::ostream& messages, std::ostream& errors)
+    : log_(std::move(appendLogLine)), messages_(messages), errors_(errors) {}
 
 TerminalShell::~TerminalShell() = default;
 

@@ -17,7 +17,11 @@ namespace pavix {
 
 class TerminalShell final : public IProgramShell {
  public:
+  // Each log line goes to `log`, at once, from the UI thread.
   TerminalShell(std::ostream& log, std::ostream& messages, std::ostream& errors);
+  // Each log line is handed to `appendLogLine` on the UI thread.
+  using LogLineSink = std::function<void(std::string line)>;
+  TerminalShell(LogLineSink appendLogLine, std::ostream& messages, std::ostream& errors);
   ~TerminalShell() override;
 
   void ShowMessage(const std::string& text) override;
@@ -63,7 +67,7 @@ class TerminalShell final : public IProgramShell {
   class LogPane;
   void Ready();
 
-  std::ostream& log_;
+  LogLineSink log_;
   std::ostream& messages_;
   std::ostream& errors_;
   platform::EventLoopDispatcher ui_;

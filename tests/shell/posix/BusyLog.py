@@ -2,11 +2,13 @@
 
   BusyLog.py PROGRAM
 
-1. Its standard output is a pipe that nobody reads while 1,500 jobs are
-   posted: the jobs are all answered, a SIGHUP then waits for the log, and
-   once the pipe drains the reload runs, the next job is served, and SIGTERM
-   ends the program within 5 s.
-2. Five SIGHUPs a second apart while eight clients post jobs: it keeps
+1. Its standard output is a pipe that nobody reads while 3,000 jobs are
+   posted: the jobs are all answered, a SIGHUP reloads the settings without
+   waiting for the log, and once the pipe drains the log says how many lines
+   it left out, the next job is served, and SIGTERM ends the program within
+   5 s.
+2. The same pipe is never drained: SIGTERM still ends the program at once.
+3. Five SIGHUPs a second apart while eight clients post jobs: it keeps
    serving, and SIGTERM ends it.
 
 Everything stays in a scratch folder and on loopback; every wait has a limit.
@@ -119,51 +121,72 @@ def ended_within(server, seconds):
         return False
 
 
+def write_settings(env, port):
+    subprocess.run([PROGRAM, "settings", "PrinterType=2", "LocalAddr=127.0.0.1", f"LocalPort={port}",
+                    f"PrinterName={PRINTER}"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   check=True, timeout=30)
+
+
 def start_server(scratch, port):
+    """The server and the environment that its commands need."""
     env = dict(os.environ)
     env.update(PAVIX_SETTINGS_FILE=f"{scratch}/settings.reg", PAVIX_AUTOSTART_DIR=f"{scratch}/autostart",
                PAVIX_VIRTUAL_PRINTER_DIR=f"{scratch}/printer", XDG_RUNTIME_DIR=scratch, PAVIX_CODEPAGE="UTF-8",
                LC_ALL="C.UTF-8", PATH="/usr/bin:/bin")
     os.makedirs(env["PAVIX_VIRTUAL_PRINTER_DIR"], exist_ok=True)
-    subprocess.run([PROGRAM, "settings", "PrinterType=2", "LocalAddr=127.0.0.1", f"LocalPort={port}",
-                    f"PrinterName={PRINTER}"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   check=True, timeout=30)
+    write_settings(env, port)
     server = subprocess.Popen([PROGRAM, "--service"], env=env, stdout=subprocess.PIPE,
                               stderr=open(f"{scratch}/messages.out", "wb"))
-    return server
+    return server, env
+
+
+probes_served = 0
 
 
 def serves(port):
-    return SUCCESS in post_job(port, timeout=2)
+    """Whether a job posted to `port` is printed; counted, as it adds a document."""
+    global probes_served
+    served = SUCCESS in post_job(port, timeout=2)
+    probes_served += served
+    return served
+
+
+# Far more log than the pipe and the log's own queue hold together.
+JOBS_PAST_THE_LOG = 3000
 
 
 def stuck_pipe(scratch):
+    global probes_served
+    probes_served = 0
     port = free_port()
-    server = start_server(scratch, port)
+    server, env = start_server(scratch, port)
     drain = Drain(server.stdout)
     try:
         if not check("the server comes up", wait_until(lambda: serves(port), 10)):
             return
-        # Nobody reads the pipe: after some 64 KiB of lines the UI thread is
-        # stuck in the write, and the jobs must be answered all the same.
+        # Nobody reads the pipe: the jobs must be answered all the same.
         started = time.monotonic()
-        served = post_jobs(port, 1500, 8, started + 60)
-        took = time.monotonic() - started
-        check(f"1,500 jobs, the log's pipe unread: all answered with success ({served} in {took:.1f} s)",
-              served == 1500)
+        served = post_jobs(port, JOBS_PAST_THE_LOG // 2, 8, started + 60)
+        # A reload while the log stands still: the settings name a new port,
+        # which serves only once the reload has run.
+        new_port = free_port()
+        write_settings(env, new_port)
         server.send_signal(signal.SIGHUP)
-        time.sleep(0.5)
+        check("a SIGHUP while the log's pipe is unread: the reload runs (the new port serves)",
+              wait_until(lambda: serves(new_port), 10))
+        served += post_jobs(new_port, JOBS_PAST_THE_LOG // 2, 8, time.monotonic() + 60)
+        took = time.monotonic() - started
+        check(f"{JOBS_PAST_THE_LOG} jobs, the log's pipe unread: all answered with success ({served} in {took:.1f} s)",
+              served == JOBS_PAST_THE_LOG)
         drain.start()
         log = lambda: drain.text()
-        check("the pipe drained: the reload after the SIGHUP runs (服务已停止, then 服务成功启动)",
-              wait_until(lambda: "服务已停止" in log() and log().rfind("服务成功启动") > log().find("服务已停止"), 20),
-              log()[-300:])
         left_out = "日志输出受阻，此处未能显示的日志行数："
-        check("  ... the log says how many lines it left out, before the reload's lines",
-              -1 < log().find(left_out) < log().find("服务已停止"))
-        check("  ... and the relay serves the next job", serves(port))
+        check("the pipe drained: the log says how many lines it left out, without waiting for another line",
+              wait_until(lambda: left_out in log(), 10), log()[-300:])
+        check("  ... and the relay serves the next job, whose line comes after the count",
+              serves(new_port) and wait_until(lambda: log().rfind("收到打印指令") > log().find(left_out), 10))
         documents = len(os.listdir(f"{scratch}/printer"))
-        check(f"  ... every job was printed ({documents} documents)", documents == 1502)
+        check(f"  ... every job was printed ({documents} documents)", documents == JOBS_PAST_THE_LOG + probes_served)
         started = time.monotonic()
         server.send_signal(signal.SIGTERM)
         check("SIGTERM ends it within 5 s, with status 0", ended_within(server, 5),
@@ -175,9 +198,29 @@ def stuck_pipe(scratch):
         drain.join()
 
 
+def never_drained(scratch):
+    port = free_port()
+    server, _ = start_server(scratch, port)
+    try:
+        if not check("the server comes up", wait_until(lambda: serves(port), 10)):
+            return
+        served = post_jobs(port, JOBS_PAST_THE_LOG, 8, time.monotonic() + 60)
+        check(f"{JOBS_PAST_THE_LOG} jobs, the log's pipe never read: all answered ({served})",
+              served == JOBS_PAST_THE_LOG)
+        started = time.monotonic()
+        server.send_signal(signal.SIGTERM)
+        check("SIGTERM ends it within 3 s, with status 0, the pipe still full", ended_within(server, 3),
+              f"{time.monotonic() - started:.1f} s")
+    finally:
+        if server.poll() is None:
+            server.kill()
+            server.wait(10)
+        server.stdout.close()
+
+
 def reloads_while_busy(scratch):
     port = free_port()
-    server = start_server(scratch, port)
+    server, _ = start_server(scratch, port)
     drain = Drain(server.stdout)
     drain.start()
     try:
@@ -221,7 +264,7 @@ def reloads_while_busy(scratch):
 
 
 def main():
-    for scenario in (stuck_pipe, reloads_while_busy):
+    for scenario in (stuck_pipe, never_drained, reloads_while_busy):
         scratch = tempfile.mkdtemp()
         try:
             print(f"-- {scenario.__name__}", flush=True)

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+
+// The headless log on its own thread: the UI thread hands a line over and
+// goes on, whatever the reader of the output does. Lines keep their order;
+// while the output stands still at most `maxQueuedBytes` of them wait, and
+// the rest are counted, the count taking their place once there is room.
+namespace pavix {
+
+class LogWriter {
+ public:
+  // Writes bytes, true once all are out; false when the stop came first or
+  // the output is gone.
+  using Output = std::function<bool(std::string_view, const std::stop_token&)>;
+  // The line that stands for `count` lines left out.
+  using LeftOutLine = std::function<std::string(std::size_t count)>;
+
+  struct Limits {
+    std::size_t maxQueuedBytes = 256 * 1024;
+    // At the end, what still waits is written for at most this long.
+    std::chrono::milliseconds flushGrace{1000};
+  };
+
+  LogWriter(Output output, LeftOutLine leftOutLine, Limits limits);
+  ~LogWriter();
+  LogWriter(const LogWriter&) = delete;
+  LogWriter& operator=(const LogWriter&) = delete;
+
+  // Any thread; never waits for the output.
+  void Append(std::string line);
+
+ private:
+  void WriteLines(const std::stop_token& stop);
+  void Queue(std::string line);
+
+  const Output output_;
+  const LeftOutLine leftOutLine_;
+  const Limits limits_;
+  std::mutex mutex_;
+  std::condition_variable_any changed_;
+  std::deque<std::string> queued_;
+  std::size_t queuedBytes_ = 0;
+  std::size_t leftOut_ = 0;
+  bool writing_ = false;
+  bool outputGone_ = false;
+  std::jthread writer_;  // last: it stops and joins before the rest goes
+};
+
+}  // namespace pavix

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "NameLookup.h"
 #include "SocketApi.h"
 
 namespace pavix::net {
@@ -145,20 +146,24 @@ Socket Socket::Connect(const std::string& host, std::uint16_t port) {
 
 namespace {
 
-// The first IPv4 address of `host`, a name or a numeric address.
-sockaddr_in Resolve(const std::string& host, std::uint16_t port) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* found = nullptr;
-  const int result = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  if (result != 0 || found == nullptr) {
-    throw SocketError("Could not resolve host \"" + host + "\" (error " + std::to_string(result) + ")");
+// The first IPv4 address of `host`, a name or a numeric address. A stop or
+// the deadline walks away from a look-up that the resolver has not answered.
+sockaddr_in Resolve(const std::string& host, std::uint16_t port, Clock::time_point deadline, const StopSignal& stop) {
+  platform::NameLookup lookup(host);
+  auto outcome = platform::NameLookup::Outcome::Pending;
+  while (outcome == platform::NameLookup::Outcome::Pending) {
+    if (stop.Raised()) throw SocketError("connect cancelled");
+    const auto remaining = TimeLeftUntil(deadline);
+    if (remaining.count() <= 0) throw SocketError("Could not resolve host \"" + host + "\" in time");
+    // The stop is looked at between slices: the resolver has nothing to poll.
+    outcome = lookup.WaitFor(std::min(remaining, kStopCheckSlice));
+  }
+  if (outcome == platform::NameLookup::Outcome::Failed) {
+    throw SocketError("Could not resolve host \"" + host + "\" (" + lookup.FailureText() + ")");
   }
   sockaddr_in address{};
-  std::memcpy(&address, found->ai_addr, sizeof address);
-  freeaddrinfo(found);
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = lookup.Address();
   address.sin_port = htons(port);
   return address;
 }
@@ -169,7 +174,7 @@ Socket Socket::Connect(const std::string& host, std::uint16_t port, std::chrono:
                        const StopSignal& stop) {
   RequireSockets();
   const auto deadline = DeadlineIn(timeout);
-  const sockaddr_in address = Resolve(host, port);
+  const sockaddr_in address = Resolve(host, port, deadline, stop);
   Socket connection(std::make_unique<Handle>(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)));
   const api::NativeSocket s = connection.handle_->native;
   if (s == api::kInvalidSocket) Fail("socket");

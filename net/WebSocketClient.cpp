@@ -113,7 +113,8 @@ WebSocketClient::~WebSocketClient() {
     std::lock_guard lock(mutex_);
     leaving.swap(leaving_);
   }
-  // A look-up under way has no way to be cut short: its end is waited for.
+  // A look-up under way sees the stop within a quarter of a second, and the
+  // resolver finishes it alone.
   for (const auto& connection : leaving) connection->reader_.join();
 }
 
@@ -321,8 +322,8 @@ void WebSocketClient::Release(const Connection& connection) {
     std::lock_guard lock(mutex_);
     live_.erase(std::remove(live_.begin(), live_.end(), connection), live_.end());
     if (connection->reader_.joinable() && !connection->readerDone_) {
-      // A stopped connect or read returns at once; a look-up only when it
-      // has its answer, which nobody waits for.
+      // A stopped connect or read returns at once; a look-up only at its next
+      // look at the stop, which the UI thread does not wait for.
       leaving_.push_back(connection);
     } else {
       reader = std::move(connection->reader_);

@@ -194,8 +194,9 @@ class WebSocketClient {
   mutable std::mutex mutex_;
   Connection current_;
   std::vector<Connection> live_;  // every connection not yet released
-  // Threads of released connections still inside a look-up, which nothing
-  // can cut short: joined once they return, or by the destructor.
+  // Threads of released connections still inside a look-up, which looks at
+  // its stop only a few times a second: joined once they return, or by the
+  // destructor.
   std::vector<Connection> leaving_;
   bool destroying_ = false;
 };

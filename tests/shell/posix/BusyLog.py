@@ -62,20 +62,28 @@ def post_job(port, timeout=10):
 
 def post_jobs(port, count, clients, deadline):
     """Posts `count` jobs from `clients` threads; the replies that said success."""
+    global other_answers
     served = 0
     pool = concurrent.futures.ThreadPoolExecutor(clients)
     try:
         futures = [pool.submit(post_job, port) for _ in range(count)]
         for future in futures:
             try:
-                if SUCCESS in future.result(timeout=max(0, deadline - time.monotonic())):
+                answer = future.result(timeout=max(0, deadline - time.monotonic()))
+                if SUCCESS in answer:
                     served += 1
+                else:
+                    other_answers.add(answer[:200])
             except concurrent.futures.TimeoutError:
                 break
     finally:
         # A server that hangs must not hold the test for every job's time-out.
         pool.shutdown(wait=False, cancel_futures=True)
     return served
+
+
+# What came instead of success, for a failure's detail.
+other_answers = set()
 
 
 def wait_until(condition, seconds):
@@ -167,17 +175,17 @@ def stuck_pipe(scratch):
         # Nobody reads the pipe: the jobs must be answered all the same.
         started = time.monotonic()
         served = post_jobs(port, JOBS_PAST_THE_LOG // 2, 8, started + 60)
-        # A reload while the log stands still: the settings name a new port,
-        # which serves only once the reload has run.
+        # A reload while the log stands still: the settings command names a
+        # new port and sends the running server its SIGHUP; the new port
+        # serves only once the reload has run.
         new_port = free_port()
         write_settings(env, new_port)
-        server.send_signal(signal.SIGHUP)
         check("a SIGHUP while the log's pipe is unread: the reload runs (the new port serves)",
               wait_until(lambda: serves(new_port), 10))
         served += post_jobs(new_port, JOBS_PAST_THE_LOG // 2, 8, time.monotonic() + 60)
         took = time.monotonic() - started
         check(f"{JOBS_PAST_THE_LOG} jobs, the log's pipe unread: all answered with success ({served} in {took:.1f} s)",
-              served == JOBS_PAST_THE_LOG)
+              served == JOBS_PAST_THE_LOG, str(other_answers))
         drain.start()
         log = lambda: drain.text()
         left_out = "日志输出受阻，此处未能显示的日志行数："

@@ -1,15 +1,22 @@
 // The headless program in cloud mode while the cloud cannot be reached and
 // its connects hang, as when the internet is down and the LAN is up: the
 // service manager's watchdog keeps hearing from it at its pace, and a stop
-// ends it at once.
+// ends it at once, even while the cloud's name is being looked up.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -47,6 +54,7 @@ class Program {
     if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, arguments.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
+  explicit Program(pid_t pid) : pid_(pid) {}
   ~Program() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
@@ -111,6 +119,87 @@ TEST(HeadlessCloudConnectHang, TheWatchdogKeepsItsPaceAndAStopEndsItAtOnce) {
   program.Signal(SIGTERM);
   const auto status = program.WaitForEnd(2s);
   ASSERT_TRUE(status.has_value()) << "still running 2 s after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  RecordProperty(
+      "stop_ms",
+      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopping).count()));
+}
+
+// Exit status of a child that could not make its private namespaces.
+constexpr int kNoNamespaces = 77;
+
+// The program `--service`, in private mount and network namespaces where the
+// only name server is a socket on loopback that never answers: every look-up
+// of a name hangs for the resolver's whole time-out. Nothing outside the
+// child sees its /etc/resolv.conf.
+pid_t StartWithSilentNameServer(const std::string& resolvConf, const std::string& output) {
+  std::string program = PAVIX_PROGRAM;
+  std::string mode = "--service";
+  std::vector<char*> arguments{program.data(), mode.data(), nullptr};
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  // The child: system calls only, up to the exec.
+  if (::unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) ::_exit(kNoNamespaces);
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(kNoNamespaces);
+  if (::mount(resolvConf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) ::_exit(kNoNamespaces);
+  const int control = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ifreq loopback{};
+  std::strcpy(loopback.ifr_name, "lo");
+  if (::ioctl(control, SIOCGIFFLAGS, &loopback) != 0) ::_exit(kNoNamespaces);
+  loopback.ifr_flags = static_cast<short>(loopback.ifr_flags | IFF_UP);
+  if (::ioctl(control, SIOCSIFFLAGS, &loopback) != 0) ::_exit(kNoNamespaces);
+  // The silent name server: bound, never read, left open in the program.
+  const int server = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(53);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(kNoNamespaces);
+  const int log = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ::dup2(log, 1);
+  ::dup2(log, 2);
+  ::execve(program.c_str(), arguments.data(), environ);
+  ::_exit(127);
+}
+
+TEST(HeadlessCloudLookupHang, AStopEndsItWhileTheCloudsNameIsLookedUp) {
+  test::FreshSettingsStore store;
+  test::TempDir dir;
+  NameValueList settings;
+  settings.Add("PrinterType", "1");
+  settings.Add("PrinterName", "Pavix Virtual Printer");
+  ASSERT_TRUE(WriteSettings(settings));
+  const auto resolvConf = dir / "resolv.conf";
+  test::WriteFileText(resolvConf, "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n");
+  test::ScopedEnv host{"PAVIX_CLOUD_HOST", "cloud.pavix.test"};
+  test::ScopedEnv port{"PAVIX_CLOUD_PORT", "443"};
+  test::ScopedEnv printer{"PAVIX_VIRTUAL_PRINTER_DIR", (dir / "printed").string()};
+  test::ScopedEnv noCups{"CUPS_SERVER", (dir / "no-cups.sock").string()};
+  test::ScopedEnv autostart{"PAVIX_AUTOSTART_DIR", (dir / "autostart").string()};
+  test::ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.Path().string()};
+  test::ScopedEnv codePage{"PAVIX_CODEPAGE", "UTF-8"};
+  test::ServiceManagerInbox manager((dir / "notify.sock").string());
+  ASSERT_TRUE(manager.Bound());
+  test::ScopedEnv notifySocket{"NOTIFY_SOCKET", (dir / "notify.sock").string()};
+
+  Program program(StartWithSilentNameServer(resolvConf.string(), (dir / "log.out").string()));
+  ASSERT_TRUE(program.Started());
+  if (const auto early = program.WaitForEnd(200ms);
+      early && WIFEXITED(*early) && WEXITSTATUS(*early) == kNoNamespaces) {
+    GTEST_SKIP() << "private mount and network namespaces are not allowed here";
+  }
+  // Ready, and then well inside the first look-up, which the silent server
+  // makes last far longer than this test.
+  manager.ReadFor(4s);
+  ASSERT_EQ(manager.Count("READY=1"), 1u);
+  const std::string log = test::ReadFileText(dir / "log.out");
+  ASSERT_NE(log.find("服务成功启动"), std::string::npos) << log;
+  ASSERT_EQ(log.find("云打印错误"), std::string::npos) << "the look-up ended before the stop:\n" << log;
+
+  const auto stopping = Clock::now();
+  program.Signal(SIGTERM);
+  const auto status = program.WaitForEnd(2s);
+  ASSERT_TRUE(status.has_value()) << "still running 2 s after SIGTERM, inside a look-up";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
   RecordProperty(
       "stop_ms",

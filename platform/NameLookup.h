@@ -10,8 +10,8 @@ namespace pavix::platform {
 // A look-up of a host's first IPv4 address that whoever asked can walk away
 // from: the system's resolver may take its whole time-out (a DNS server that
 // does not answer), and a stop, or the program's exit, must not wait for it.
-// Linux runs it in the C library's own background; Windows looks up in the
-// constructor, as before, and an abandoned look-up is waited for there.
+// It runs in the system's own background (the C library's on Linux, the
+// socket library's from Windows 8 on; Windows 7 looks up in the constructor).
 class NameLookup {
  public:
   explicit NameLookup(const std::string& host);

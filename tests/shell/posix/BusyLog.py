@@ -135,6 +135,20 @@ def write_settings(env, port):
                    check=True, timeout=30)
 
 
+def kill(server):
+    """Ends a server that a failed check left running."""
+    if server.poll() is None:
+        server.kill()
+        server.wait(10)
+
+
+def check_ends_on_sigterm(server, seconds, situation=""):
+    started = time.monotonic()
+    server.send_signal(signal.SIGTERM)
+    ended = ended_within(server, seconds)
+    check(f"SIGTERM ends it within {seconds} s, with status 0{situation} ({time.monotonic() - started:.2f} s)", ended)
+
+
 def start_server(scratch, port):
     """The server and the environment that its commands need."""
     env = dict(os.environ)
@@ -195,14 +209,9 @@ def stuck_pipe(scratch):
               serves(new_port) and wait_until(lambda: log().rfind("收到打印指令") > log().find(left_out), 10))
         documents = len(os.listdir(f"{scratch}/printer"))
         check(f"  ... every job was printed ({documents} documents)", documents == JOBS_PAST_THE_LOG + probes_served)
-        started = time.monotonic()
-        server.send_signal(signal.SIGTERM)
-        check("SIGTERM ends it within 5 s, with status 0", ended_within(server, 5),
-              f"{time.monotonic() - started:.1f} s")
+        check_ends_on_sigterm(server, 5)
     finally:
-        if server.poll() is None:
-            server.kill()
-            server.wait(10)
+        kill(server)
         drain.join()
 
 
@@ -215,14 +224,9 @@ def never_drained(scratch):
         served = post_jobs(port, JOBS_PAST_THE_LOG, 8, time.monotonic() + 60)
         check(f"{JOBS_PAST_THE_LOG} jobs, the log's pipe never read: all answered ({served})",
               served == JOBS_PAST_THE_LOG)
-        started = time.monotonic()
-        server.send_signal(signal.SIGTERM)
-        check("SIGTERM ends it within 3 s, with status 0, the pipe still full", ended_within(server, 3),
-              f"{time.monotonic() - started:.1f} s")
+        check_ends_on_sigterm(server, 3, ", the pipe still full")
     finally:
-        if server.poll() is None:
-            server.kill()
-            server.wait(10)
+        kill(server)
         server.stdout.close()
 
 
@@ -260,14 +264,9 @@ def reloads_while_busy(scratch):
         # Requests that meet one still waiting are merged into it.
         check(f"  ... each reload stopped and started the service once ({stops} stops, {starts} starts)",
               1 <= stops <= 5 and starts == stops + 1)
-        started = time.monotonic()
-        server.send_signal(signal.SIGTERM)
-        check("SIGTERM ends it within 5 s, with status 0", ended_within(server, 5),
-              f"{time.monotonic() - started:.1f} s")
+        check_ends_on_sigterm(server, 5)
     finally:
-        if server.poll() is None:
-            server.kill()
-            server.wait(10)
+        kill(server)
         drain.join()
 
 

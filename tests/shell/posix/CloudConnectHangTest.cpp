@@ -81,25 +81,51 @@ class Program {
   pid_t pid_ = -1;
 };
 
-TEST(HeadlessCloudConnectHang, TheWatchdogKeepsItsPaceAndAStopEndsItAtOnce) {
+// SIGTERM ends it within 2 s, with status 0; the time is recorded as stop_ms.
+void ExpectEndsSoonAfterSigterm(Program& program) {
+  const auto stopping = Clock::now();
+  program.Signal(SIGTERM);
+  const auto status = program.WaitForEnd(2s);
+  ASSERT_TRUE(status.has_value()) << "still running 2 s after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  testing::Test::RecordProperty(
+      "stop_ms",
+      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopping).count()));
+}
+
+// A scratch store and environment for the headless program in cloud mode
+// against `host`:`port`, printing to the virtual printer, with a service
+// manager that listens.
+struct CloudModeScratch {
+  CloudModeScratch(const std::string& cloudHost, const std::string& cloudPort)
+      : host{"PAVIX_CLOUD_HOST", cloudHost}, port{"PAVIX_CLOUD_PORT", cloudPort} {
+    NameValueList settings;
+    settings.Add("PrinterType", "1");
+    settings.Add("PrinterName", "Pavix Virtual Printer");
+    written = WriteSettings(settings);
+  }
   test::FreshSettingsStore store;
   test::TempDir dir;
-  test::HangingListener cloud;
-  ASSERT_TRUE(cloud.Hangs());
-  NameValueList settings;
-  settings.Add("PrinterType", "1");
-  settings.Add("PrinterName", "Pavix Virtual Printer");
-  ASSERT_TRUE(WriteSettings(settings));
-  test::ScopedEnv host{"PAVIX_CLOUD_HOST", "127.0.0.1"};
-  test::ScopedEnv port{"PAVIX_CLOUD_PORT", std::to_string(cloud.Port())};
+  test::ScopedEnv host;
+  test::ScopedEnv port;
   test::ScopedEnv printer{"PAVIX_VIRTUAL_PRINTER_DIR", (dir / "printed").string()};
   test::ScopedEnv noCups{"CUPS_SERVER", (dir / "no-cups.sock").string()};
   test::ScopedEnv autostart{"PAVIX_AUTOSTART_DIR", (dir / "autostart").string()};
   test::ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.Path().string()};
   test::ScopedEnv codePage{"PAVIX_CODEPAGE", "UTF-8"};
-  test::ServiceManagerInbox manager((dir / "notify.sock").string());
-  ASSERT_TRUE(manager.Bound());
+  test::ServiceManagerInbox manager{(dir / "notify.sock").string()};
   test::ScopedEnv notifySocket{"NOTIFY_SOCKET", (dir / "notify.sock").string()};
+  bool written = false;
+};
+
+TEST(HeadlessCloudConnectHang, TheWatchdogKeepsItsPaceAndAStopEndsItAtOnce) {
+  test::HangingListener cloud;
+  ASSERT_TRUE(cloud.Hangs());
+  CloudModeScratch scratch("127.0.0.1", std::to_string(cloud.Port()));
+  ASSERT_TRUE(scratch.written);
+  ASSERT_TRUE(scratch.manager.Bound());
+  auto& dir = scratch.dir;
+  auto& manager = scratch.manager;
   test::ScopedEnv watchdog{"WATCHDOG_USEC", "2000000"};
 
   const auto started = Clock::now();
@@ -115,14 +141,7 @@ TEST(HeadlessCloudConnectHang, TheWatchdogKeepsItsPaceAndAStopEndsItAtOnce) {
   RecordProperty("longest_watchdog_gap_ms",
                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(gap).count()));
 
-  const auto stopping = Clock::now();
-  program.Signal(SIGTERM);
-  const auto status = program.WaitForEnd(2s);
-  ASSERT_TRUE(status.has_value()) << "still running 2 s after SIGTERM";
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-  RecordProperty(
-      "stop_ms",
-      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopping).count()));
+  ExpectEndsSoonAfterSigterm(program);
 }
 
 // Exit status of a child that could not make its private namespaces.
@@ -163,24 +182,13 @@ pid_t StartWithSilentNameServer(const std::string& resolvConf, const std::string
 }
 
 TEST(HeadlessCloudLookupHang, AStopEndsItWhileTheCloudsNameIsLookedUp) {
-  test::FreshSettingsStore store;
-  test::TempDir dir;
-  NameValueList settings;
-  settings.Add("PrinterType", "1");
-  settings.Add("PrinterName", "Pavix Virtual Printer");
-  ASSERT_TRUE(WriteSettings(settings));
+  CloudModeScratch scratch("cloud.pavix.test", "443");
+  ASSERT_TRUE(scratch.written);
+  ASSERT_TRUE(scratch.manager.Bound());
+  auto& dir = scratch.dir;
+  auto& manager = scratch.manager;
   const auto resolvConf = dir / "resolv.conf";
   test::WriteFileText(resolvConf, "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n");
-  test::ScopedEnv host{"PAVIX_CLOUD_HOST", "cloud.pavix.test"};
-  test::ScopedEnv port{"PAVIX_CLOUD_PORT", "443"};
-  test::ScopedEnv printer{"PAVIX_VIRTUAL_PRINTER_DIR", (dir / "printed").string()};
-  test::ScopedEnv noCups{"CUPS_SERVER", (dir / "no-cups.sock").string()};
-  test::ScopedEnv autostart{"PAVIX_AUTOSTART_DIR", (dir / "autostart").string()};
-  test::ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.Path().string()};
-  test::ScopedEnv codePage{"PAVIX_CODEPAGE", "UTF-8"};
-  test::ServiceManagerInbox manager((dir / "notify.sock").string());
-  ASSERT_TRUE(manager.Bound());
-  test::ScopedEnv notifySocket{"NOTIFY_SOCKET", (dir / "notify.sock").string()};
 
   Program program(StartWithSilentNameServer(resolvConf.string(), (dir / "log.out").string()));
   ASSERT_TRUE(program.Started());
@@ -196,14 +204,7 @@ TEST(HeadlessCloudLookupHang, AStopEndsItWhileTheCloudsNameIsLookedUp) {
   ASSERT_NE(log.find("服务成功启动"), std::string::npos) << log;
   ASSERT_EQ(log.find("云打印错误"), std::string::npos) << "the look-up ended before the stop:\n" << log;
 
-  const auto stopping = Clock::now();
-  program.Signal(SIGTERM);
-  const auto status = program.WaitForEnd(2s);
-  ASSERT_TRUE(status.has_value()) << "still running 2 s after SIGTERM, inside a look-up";
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-  RecordProperty(
-      "stop_ms",
-      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopping).count()));
+  ExpectEndsSoonAfterSigterm(program);
 }
 
 }  // namespace

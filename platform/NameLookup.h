@@ -11,7 +11,8 @@ namespace pavix::platform {
 // from: the system's resolver may take its whole time-out (a DNS server that
 // does not answer), and a stop, or the program's exit, must not wait for it.
 // It runs in the system's own background (the C library's on Linux, the
-// socket library's from Windows 8 on; Windows 7 looks up in the constructor).
+// socket library's from Windows 8 on; Windows 7, and builds for the thread
+// sanitizer, look up in the constructor).
 class NameLookup {
  public:
   explicit NameLookup(const std::string& host);

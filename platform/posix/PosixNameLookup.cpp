@@ -12,6 +12,19 @@
 
 namespace pavix::platform {
 
+namespace {
+
+// The thread sanitizer cannot follow the threads that the C library starts
+// for itself, and fails in them: its builds look up at once, in the asker's
+// thread, as the program did before.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kLookUpInBackground = false;
+#else
+constexpr bool kLookUpInBackground = true;
+#endif
+
+}  // namespace
+
 // getaddrinfo_a writes its answer into the request from a thread of the C
 // library's own, and a look-up that is running cannot be cancelled: the
 // request lives until the library says it is done. Until then it holds
@@ -24,7 +37,7 @@ struct NameLookup::State {
   std::mutex mutex;
   std::condition_variable answered;
   bool done = false;
-  int submitError = 0;  // the look-up could not even begin
+  int submitError = 0;  // the look-up could not even begin, or its answer when made at once
   std::optional<std::uint32_t> numeric;
   std::shared_ptr<State> self;
 
@@ -41,7 +54,7 @@ struct NameLookup::State {
     state->answered.notify_all();
   }
 
-  int Error() { return submitError != 0 ? submitError : gai_error(&request); }
+  int Error() { return submitError != 0 || !kLookUpInBackground ? submitError : gai_error(&request); }
 };
 
 NameLookup::NameLookup(const std::string& host) : state_(std::make_shared<State>()) {
@@ -62,6 +75,11 @@ NameLookup::NameLookup(const std::string& host) : state_(std::make_shared<State>
     state.done = true;
     return;
   }
+  if (!kLookUpInBackground) {
+    state.submitError = getaddrinfo(host.c_str(), nullptr, &state.hints, &state.request.ar_result);
+    state.done = true;
+    return;
+  }
   gaicb* list[] = {&state.request};
   std::lock_guard lock(state.mutex);
   state.self = state_;
@@ -75,7 +93,8 @@ NameLookup::NameLookup(const std::string& host) : state_(std::make_shared<State>
 NameLookup::~NameLookup() {
   // A request still queued is taken back, and no notification comes for it;
   // one that runs finishes alone and lets itself go.
-  if (!state_->numeric && state_->submitError == 0 && gai_cancel(&state_->request) == EAI_CANCELED) {
+  if (kLookUpInBackground && !state_->numeric && state_->submitError == 0 &&
+      gai_cancel(&state_->request) == EAI_CANCELED) {
     std::lock_guard lock(state_->mutex);
     state_->self.reset();
   }

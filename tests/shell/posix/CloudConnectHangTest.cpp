@@ -182,6 +182,9 @@ pid_t StartWithSilentNameServer(const std::string& resolvConf, const std::string
 }
 
 TEST(HeadlessCloudLookupHang, AStopEndsItWhileTheCloudsNameIsLookedUp) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer's build looks names up at once, and its exit waits for the resolver";
+#endif
   CloudModeScratch scratch("cloud.pavix.test", "443");
   ASSERT_TRUE(scratch.written);
   ASSERT_TRUE(scratch.manager.Bound());

@@ -36,17 +36,19 @@ std::string LogonTaskXml(const LogonTask& task) {
          "  <Principals>\n"
          "    <Principal id=\"Author\">\n"
          "      <GroupId>" +
-         std::string(kAllUsersGroupSid) +
+         std::string(kAdministratorsGroupSid) +
          "</GroupId>\n"
          "      <RunLevel>HighestAvailable</RunLevel>\n"
          "    </Principal>\n"
          "  </Principals>\n"
          "  <Settings>\n"
-         "    <MultipleInstancesPolicy>Parallel</MultipleInstancesPolicy>\n"
+         "    <MultipleInstancesPolicy>IgnoreNew</MultipleInstancesPolicy>\n"
          "    <DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>\n"
          "    <StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>\n"
          "    <ExecutionTimeLimit>PT0S</ExecutionTimeLimit>\n"
          "    <Enabled>true</Enabled>\n"
+         // Without it the task runs below normal, CPU and disk alike (7).
+         "    <Priority>4</Priority>\n"
          "  </Settings>\n"
          "  <Actions Context=\"Author\">\n"
          "    <Exec>\n"

@@ -173,8 +173,8 @@ check "the log says to configure first" probe wait-log "请先进行参数设置
 check "the memo fills the rest of the window" grep -q '^Memo visible=1 rect=0,79,440,454 ' <<<"$state"
 screenshot main main-window.png
 run_key='HKLM\SOFTWARE\Microsoft\windows\CurrentVersion\Run'
-check "the autostart value names the program" \
-  bash -c "wine reg query '$run_key' /v 'Melvo手机版打印服务器' $run_view 2>/dev/null | tr -d '\r' | grep -qi 'pavix-print-server.exe'"
+check "the autostart value names the program, its path quoted" \
+  bash -c "wine reg query '$run_key' /v 'Melvo手机版打印服务器' $run_view 2>/dev/null | tr -d '\r' | grep -qi '\"[^\"]*pavix-print-server.exe\"'"
 
 autostart_written() { wine reg query "$run_key" /v 'Melvo手机版打印服务器' $run_view >/dev/null 2>&1; }
 # Wine's Task Scheduler keeps each task as its XML in system32\tasks.

@@ -46,6 +46,9 @@ VIAddVersionKey /LANG=2052 "LegalCopyright" "Pavix"
 
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; The program asks for administrator rights, and its log-on task runs for
+; the administrators: a standard account must be told, not left to wonder.
+!define MUI_FINISHPAGE_TEXT "安装完成。$\r$\n$\r$\n本程序需要管理员权限：只有用管理员账户登录 Windows 时，它才会自动启动；标准用户账户登录后不会自动运行。"
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES

@@ -49,7 +49,7 @@ class TaskSchedulerLogonTasks final : public ILogonTasks {
     const Bstr xmlText(std::wstring(xml.begin(), xml.end()));
     VARIANT group;
     ::VariantInit(&group);
-    const Bstr groupSid = Bstr::FromSystem(kAllUsersGroupSid);
+    const Bstr groupSid = Bstr::FromSystem(kAdministratorsGroupSid);
     group.vt = VT_BSTR;
     group.bstrVal = groupSid.Get();  // still owned by groupSid
     ComPtr<IRegisteredTask> registered;

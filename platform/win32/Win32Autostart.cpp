@@ -21,7 +21,9 @@ bool WriteAutostartEntry(std::string_view entryName, std::string_view exePath) {
   // machine's main Run key, not in its 32-bit mirror under WOW6432Node, and
   // does not move when the build does. 32-bit Windows ignores the flag.
   const auto key = SystemRegistry().CreateKey(kRunKey, kKeyAllAccess | kKeyWow64_64Key);
-  return key != nullptr && key->SetString(entryName, exePath);
+  // Quoted: Windows splits an unquoted path at its first space ("Program
+  // Files (x86)") and would try to run what comes before it.
+  return key != nullptr && key->SetString(entryName, "\"" + std::string(exePath) + "\"");
 }
 
 }  // namespace pavix::platform

@@ -57,20 +57,20 @@ bool SystemHasA32BitMirror() {
   return ::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64;
 }
 
-TEST(Win32Autostart, WritesTheEntryIntoThe64BitRunKey) {
+TEST(Win32Autostart, WritesTheQuotedPathIntoThe64BitRunKey) {
   const std::string entry = Utf16ToSystem(u"Pavix 测试自启动");
-  const std::string exePath = Utf16ToSystem(u"C:\\收银台\\Pavix\\pavix-print-server.exe");
+  const std::string exePath = Utf16ToSystem(u"C:\\Program Files (x86)\\收银台\\pavix-print-server.exe");
   const RunValueRemover remover(entry);
 
   ASSERT_TRUE(WriteAutostartEntry(entry, exePath));
-  EXPECT_EQ(RunValue(KEY_WOW64_64KEY, entry), exePath);
+  EXPECT_EQ(RunValue(KEY_WOW64_64KEY, entry), "\"" + exePath + "\"");
   // Never in the 32-bit mirror, whichever build wrote it.
   if (SystemHasA32BitMirror()) {
     EXPECT_EQ(RunValue(KEY_WOW64_32KEY, entry), std::nullopt);
   }
 
   ASSERT_TRUE(WriteAutostartEntry(entry, "D:\\moved\\pavix.exe"));
-  EXPECT_EQ(RunValue(KEY_WOW64_64KEY, entry), "D:\\moved\\pavix.exe");
+  EXPECT_EQ(RunValue(KEY_WOW64_64KEY, entry), "\"D:\\moved\\pavix.exe\"");
 }
 
 }  // namespace

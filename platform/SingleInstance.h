@@ -3,7 +3,8 @@
 #include <memory>
 #include <string_view>
 
-// One running copy of the program per logged-on user.
+// One running copy of the program per machine (Windows) or per user and
+// settings (POSIX).
 namespace pavix::platform {
 
 // Held for as long as this process is the running copy.
@@ -13,8 +14,8 @@ class ISingleInstanceClaim {
 };
 
 // Claims the name `name` for this process; nullptr when another process of
-// the same user holds it already. Windows: a named mutex in the session's
-// namespace. POSIX: an advisory lock on a file in the service's
+// the same user holds it already (Windows: any process of the machine, in any
+// session). Windows: a named mutex in the global namespace. POSIX: an advisory lock on a file in the service's
 // RUNTIME_DIRECTORY, else XDG_RUNTIME_DIR, else /tmp, released by the system
 // when the process ends however it ends; the file names this process and the
 // settings file it serves, for RequestReloadOfRunningCopy.

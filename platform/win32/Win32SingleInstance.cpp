@@ -24,12 +24,18 @@ class MutexClaim final : public ISingleInstanceClaim {
 }  // namespace
 
 std::unique_ptr<ISingleInstanceClaim> ClaimSingleInstance(std::string_view name) {
-  // Not owned, default security, a local name: one copy per logged-on user.
-  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, std::string(name).c_str());
-  if (mutex != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+  // Not owned, default security, in the global namespace: one copy per
+  // machine, whichever session it runs in. Two would share the port and
+  // the machine's identity on the cloud, and push each other off.
+  const std::string global = "Global\\" + std::string(name);
+  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, global.c_str());
+  const DWORD error = ::GetLastError();
+  if (mutex != nullptr && error == ERROR_ALREADY_EXISTS) {
     ::CloseHandle(mutex);
     return nullptr;
   }
+  // Made by a copy in another session whose security keeps us out: it runs.
+  if (mutex == nullptr && error == ERROR_ACCESS_DENIED) return nullptr;
   return std::make_unique<MutexClaim>(mutex);
 }
 

@@ -1,3 +1,4 @@
+#include <windows.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -6,6 +7,7 @@
 #include "FileOps.h"
 #include "HostAddresses.h"
 #include "MachineIdentity.h"
+#include "SingleInstance.h"
 #include "TestSupport.h"
 
 namespace pavix::platform {
@@ -22,6 +24,21 @@ TEST(Win32MachineIdentity, IsAFreshGuidInRegistryForm) {
     seen.insert(guid);
   }
   EXPECT_EQ(seen.size(), 50u);
+}
+
+TEST(Win32SingleInstance, TheClaimIsMachineWide) {
+  const std::string name = "PavixSingleInstanceTest" + std::to_string(::GetCurrentProcessId());
+  {
+    const auto first = ClaimSingleInstance(name);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ClaimSingleInstance(name), nullptr);
+    // A copy in another session sees the same object: the name is global.
+    const std::wstring global = L"Global\\" + std::wstring(name.begin(), name.end());
+    HANDLE seen = ::OpenMutexW(SYNCHRONIZE, FALSE, global.c_str());
+    EXPECT_NE(seen, nullptr) << "not in the global namespace";
+    if (seen != nullptr) ::CloseHandle(seen);
+  }
+  EXPECT_NE(ClaimSingleInstance(name), nullptr) << "the released claim can be had again";
 }
 
 TEST(Win32HostAddresses, AreDottedDecimalIPv4) {

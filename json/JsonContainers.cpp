@@ -13,19 +13,37 @@ TJSONcustomlist::~TJSONcustomlist() { ClearItems(); }
 void TJSONcustomlist::ClearItems() {
   // std::vector gives no order of destruction; the last item must die first.
   while (!items_.empty()) items_.pop_back();
+  numbers_.reset();  // an array dies from its last element to its first
+  numberCount_ = 0;
 }
 
-bool TJSONcustomlist::InRange(int index) const { return index >= 0 && static_cast<std::size_t>(index) < items_.size(); }
+void TJSONcustomlist::SpreadNumbers() {
+  if (numbers_ == nullptr) return;
+  std::vector<std::unique_ptr<TJSONbase>> items;
+  items.reserve(numberCount_);
+  for (std::size_t i = 0; i < numberCount_; ++i) items.push_back(std::make_unique<TJSONnumber>(numbers_[i].Value()));
+  items_ = std::move(items);
+  numbers_.reset();
+  numberCount_ = 0;
+}
+
+bool TJSONcustomlist::InRange(int index) const {
+  return index >= 0 && static_cast<std::size_t>(index) < (numbers_ != nullptr ? numberCount_ : items_.size());
+}
 
 TJSONbase* TJSONcustomlist::ChildAt(int index) const {
-  return InRange(index) ? items_[static_cast<std::size_t>(index)].get() : nullptr;
+  if (!InRange(index)) return nullptr;
+  const auto at = static_cast<std::size_t>(index);
+  return numbers_ != nullptr ? &numbers_[at] : items_[at].get();
 }
 
 void TJSONcustomlist::ReplaceChildAt(int index, std::unique_ptr<TJSONbase> value) {
-  if (InRange(index)) items_[static_cast<std::size_t>(index)] = std::move(value);
+  if (!InRange(index)) return;
+  SpreadNumbers();
+  items_[static_cast<std::size_t>(index)] = std::move(value);
 }
 
-int TJSONcustomlist::ChildCount() const { return static_cast<int>(items_.size()); }
+int TJSONcustomlist::ChildCount() const { return static_cast<int>(numbers_ != nullptr ? numberCount_ : items_.size()); }
 
 TJSONbase* TJSONcustomlist::ChildWithName(int index, std::string& name) const {
   name = std::to_string(index);
@@ -34,12 +52,14 @@ TJSONbase* TJSONcustomlist::ChildWithName(int index, std::string& name) const {
 
 int TJSONcustomlist::AppendChild(std::unique_ptr<TJSONbase> value) {
   if (!value) return -1;
+  SpreadNumbers();
   items_.push_back(std::move(value));
   return ChildCount() - 1;
 }
 
 void TJSONcustomlist::AppendChildren(std::vector<std::unique_ptr<TJSONbase>>& from, std::size_t first) {
   if (first >= from.size()) return;
+  SpreadNumbers();
   items_.reserve(items_.size() + (from.size() - first));
   for (std::size_t i = first; i < from.size(); ++i) {
     if (from[i]) items_.push_back(std::move(from[i]));
@@ -47,11 +67,32 @@ void TJSONcustomlist::AppendChildren(std::vector<std::unique_ptr<TJSONbase>>& fr
   from.resize(first);
 }
 
+void TJSONcustomlist::AppendNumbers(std::span<const long double> values) {
+  if (values.empty()) return;
+  if (numbers_ == nullptr && items_.empty()) {
+    numbers_ = std::make_unique<TJSONnumber[]>(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) numbers_[i].SetValue(values[i]);
+    numberCount_ = values.size();
+    return;
+  }
+  SpreadNumbers();
+  items_.reserve(items_.size() + values.size());
+  for (const long double value : values) items_.push_back(std::make_unique<TJSONnumber>(value));
+}
+
 void TJSONcustomlist::DeleteChild(int index) {
-  if (InRange(index)) items_.erase(items_.begin() + index);
+  if (!InRange(index)) return;
+  SpreadNumbers();
+  items_.erase(items_.begin() + index);
 }
 
 int TJSONcustomlist::IndexOfChild(const TJSONbase* value) const {
+  if (numbers_ != nullptr) {
+    for (std::size_t i = 0; i < numberCount_; ++i) {
+      if (&numbers_[i] == value) return static_cast<int>(i);
+    }
+    return -1;
+  }
   for (std::size_t i = 0; i < items_.size(); ++i) {
     if (items_[i].get() == value) return static_cast<int>(i);
   }

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "JsonBase.h"
+#include "JsonScalars.h"
 
 namespace pavix {
 
@@ -29,6 +31,10 @@ class TJSONcustomlist : public TJSONbase {
   // reader gathers a list's items first and stores them with one allocation.
   // None is left out.
   void AppendChildren(std::vector<std::unique_ptr<TJSONbase>>& from, std::size_t first);
+  // Appends a number for each value, in order. Into an empty list they go as
+  // one block instead of an object each: print jobs are lists of numbers by
+  // the hundred thousand.
+  void AppendNumbers(std::span<const long double> values);
   // Destroys the item; later items move down by one.
   virtual void DeleteChild(int index);
   // Position of that very object, or -1.
@@ -56,7 +62,14 @@ class TJSONcustomlist : public TJSONbase {
   static bool BoolOf(TJSONbase* child);
 
  private:
+  // A list read as numbers only keeps them in numbers_ until it is first
+  // changed; then each becomes an item of its own (borrowed pointers die
+  // with any change anyway). Only one of the two holds anything.
+  void SpreadNumbers();
+
   std::vector<std::unique_ptr<TJSONbase>> items_;
+  std::unique_ptr<TJSONnumber[]> numbers_;
+  std::size_t numberCount_ = 0;
 };
 
 // A JSON array.

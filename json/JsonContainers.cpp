@@ -1,6 +1,7 @@
 #include "JsonContainers.h"
 
 #include <cmath>
+#include <new>
 
 #include "CodePage.h"
 #include "JsonCast.h"
@@ -13,22 +14,27 @@ TJSONcustomlist::~TJSONcustomlist() { ClearItems(); }
 void TJSONcustomlist::ClearItems() {
   // std::vector gives no order of destruction; the last item must die first.
   while (!items_.empty()) items_.pop_back();
-  numbers_.reset();  // an array dies from its last element to its first
-  numberCount_ = 0;
+  numbers_.reset();
+}
+
+void NumberBlockDeleter::operator()(TJSONnumber* numbers) const noexcept {
+  // From the last to the first, as the items of a list die.
+  for (std::size_t i = count; i > 0; --i) numbers[i - 1].TJSONnumber::~TJSONnumber();
+  ::operator delete(static_cast<void*>(numbers));
 }
 
 void TJSONcustomlist::SpreadNumbers() {
   if (numbers_ == nullptr) return;
   std::vector<std::unique_ptr<TJSONbase>> items;
-  items.reserve(numberCount_);
-  for (std::size_t i = 0; i < numberCount_; ++i) items.push_back(std::make_unique<TJSONnumber>(numbers_[i].Value()));
+  items.reserve(numbers_.get_deleter().count);
+  for (const TJSONnumber& number : NumberBlock()) items.push_back(std::make_unique<TJSONnumber>(number.Value()));
   items_ = std::move(items);
   numbers_.reset();
-  numberCount_ = 0;
 }
 
 bool TJSONcustomlist::InRange(int index) const {
-  return index >= 0 && static_cast<std::size_t>(index) < (numbers_ != nullptr ? numberCount_ : items_.size());
+  return index >= 0 &&
+         static_cast<std::size_t>(index) < (numbers_ != nullptr ? numbers_.get_deleter().count : items_.size());
 }
 
 TJSONbase* TJSONcustomlist::ChildAt(int index) const {
@@ -43,7 +49,9 @@ void TJSONcustomlist::ReplaceChildAt(int index, std::unique_ptr<TJSONbase> value
   items_[static_cast<std::size_t>(index)] = std::move(value);
 }
 
-int TJSONcustomlist::ChildCount() const { return static_cast<int>(numbers_ != nullptr ? numberCount_ : items_.size()); }
+int TJSONcustomlist::ChildCount() const {
+  return static_cast<int>(numbers_ != nullptr ? numbers_.get_deleter().count : items_.size());
+}
 
 TJSONbase* TJSONcustomlist::ChildWithName(int index, std::string& name) const {
   name = std::to_string(index);
@@ -70,9 +78,9 @@ void TJSONcustomlist::AppendChildren(std::vector<std::unique_ptr<TJSONbase>>& fr
 void TJSONcustomlist::AppendNumbers(std::span<const long double> values) {
   if (values.empty()) return;
   if (numbers_ == nullptr && items_.empty()) {
-    numbers_ = std::make_unique<TJSONnumber[]>(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i) numbers_[i].SetValue(values[i]);
-    numberCount_ = values.size();
+    auto* numbers = static_cast<TJSONnumber*>(::operator new(sizeof(TJSONnumber) * values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i) ::new (numbers + i) TJSONnumber(values[i]);
+    numbers_ = std::unique_ptr<TJSONnumber[], NumberBlockDeleter>(numbers, NumberBlockDeleter{values.size()});
     return;
   }
   SpreadNumbers();
@@ -88,8 +96,9 @@ void TJSONcustomlist::DeleteChild(int index) {
 
 int TJSONcustomlist::IndexOfChild(const TJSONbase* value) const {
   if (numbers_ != nullptr) {
-    for (std::size_t i = 0; i < numberCount_; ++i) {
-      if (&numbers_[i] == value) return static_cast<int>(i);
+    const auto numbers = NumberBlock();
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      if (&numbers[i] == value) return static_cast<int>(i);
     }
     return -1;
   }

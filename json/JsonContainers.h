@@ -11,6 +11,13 @@
 
 namespace pavix {
 
+// Frees a list's block of numbers. They are made in place in raw memory:
+// made first and assigned after, each 80-bit value would be written twice.
+struct NumberBlockDeleter {
+  std::size_t count = 0;
+  void operator()(TJSONnumber* numbers) const noexcept;
+};
+
 // Ordered owner of child values, the common part of lists and objects. Out of
 // range indexes never fail: reads give none, "", 0 or false, changes do nothing.
 // An item may be none when ReplaceChildAt stored none.
@@ -35,6 +42,13 @@ class TJSONcustomlist : public TJSONbase {
   // one block instead of an object each: print jobs are lists of numbers by
   // the hundred thousand.
   void AppendNumbers(std::span<const long double> values);
+  // The items when the list holds them as one block of numbers (as the
+  // reader stores a list of numbers only); otherwise empty. Valid until the
+  // list changes.
+  std::span<const TJSONnumber> NumberBlock() const {
+    if (numbers_ == nullptr) return {};
+    return {numbers_.get(), numbers_.get_deleter().count};
+  }
   // Destroys the item; later items move down by one.
   virtual void DeleteChild(int index);
   // Position of that very object, or -1.
@@ -68,8 +82,7 @@ class TJSONcustomlist : public TJSONbase {
   void SpreadNumbers();
 
   std::vector<std::unique_ptr<TJSONbase>> items_;
-  std::unique_ptr<TJSONnumber[]> numbers_;
-  std::size_t numberCount_ = 0;
+  std::unique_ptr<TJSONnumber[], NumberBlockDeleter> numbers_;
 };
 
 // A JSON array.

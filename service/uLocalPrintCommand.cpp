@@ -28,6 +28,17 @@ std::uint8_t ByteOf(const TJSONbase* value) {
   return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value->AsVariant().ToInt32()));
 }
 
+void DecodeBlock(const TJSONlist& block, TPrintItem& item) {
+  // A block as the reader stores a list of numbers only: no item to look up one by one.
+  if (const auto numbers = block.NumberBlock(); !numbers.empty()) {
+    item.resize(numbers.size());
+    for (std::size_t j = 0; j < numbers.size(); ++j) item[j] = ByteOf(&numbers[j]);
+    return;
+  }
+  item.resize(static_cast<std::size_t>(block.ChildCount()));
+  for (int j = 0; j < block.ChildCount(); ++j) item[static_cast<std::size_t>(j)] = ByteOf(block.ChildAt(j));
+}
+
 [[noreturn]] void Fail(const std::string& printer, const std::string& what, const std::string& reason) {
   std::string message = "Printer \"" + printer + "\" " + what;
   if (!reason.empty()) message += ": " + reason;
@@ -41,9 +52,7 @@ TPrintData DecodePrintJob(const TJSONlist& job) {
   for (int i = 0; i < job.ChildCount(); ++i) {
     const TJSONlist* block = JsonCast<TJSONlist>(job.ChildAt(i));
     if (block == nullptr) throw InvalidCastError();
-    TPrintItem& item = data[static_cast<std::size_t>(i)];
-    item.resize(static_cast<std::size_t>(block->ChildCount()));
-    for (int j = 0; j < block->ChildCount(); ++j) item[static_cast<std::size_t>(j)] = ByteOf(block->ChildAt(j));
+    DecodeBlock(*block, data[static_cast<std::size_t>(i)]);
   }
   return data;
 }

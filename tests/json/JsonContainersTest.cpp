@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "uJSON.h"
 
@@ -106,6 +107,74 @@ TEST_F(JsonListTest, IndexOfChildFindsThatVeryObject) {
 TEST_F(JsonListTest, ContainersHaveNoScalar) {
   EXPECT_TRUE(list.AsVariant().IsNull());
   EXPECT_TRUE(TJSONobject(false).AsVariant().IsNull());
+}
+
+// A list made item by item, as a caller builds one.
+std::unique_ptr<TJSONlist> JsonFromItems(const std::vector<long double>& values) {
+  auto list = std::make_unique<TJSONlist>();
+  for (const long double value : values) list->AppendChild(std::make_unique<TJSONnumber>(value));
+  return list;
+}
+
+// A list read as numbers only holds them as one block; every change spreads
+// them into items first, and reads and changes answer as for any list.
+TEST(JsonNumberBlockTest, AListReadAsNumbersActsAsAnyList) {
+  struct Case {
+    const char* what;
+    std::function<void(TJSONlist&)> change;
+    std::vector<long double> expected;
+  };
+  const Case cases[] = {
+      {"unchanged", [](TJSONlist&) {}, {1, -2.5L, 300, 18446744073709551615.0L}},
+      {"replace",
+       [](TJSONlist& l) { l.ReplaceChildAt(1, std::make_unique<TJSONnumber>(7)); },
+       {1, 7, 300, 18446744073709551615.0L}},
+      {"delete the first", [](TJSONlist& l) { l.DeleteChild(0); }, {-2.5L, 300, 18446744073709551615.0L}},
+      {"append",
+       [](TJSONlist& l) { l.AppendChild(std::make_unique<TJSONnumber>(9)); },
+       {1, -2.5L, 300, 18446744073709551615.0L, 9}},
+      {"append numbers",
+       [](TJSONlist& l) {
+         l.AppendNumbers(std::vector<long double>{4, 5});
+       },
+       {1, -2.5L, 300, 18446744073709551615.0L, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto tree = TJSON::JsonFromText("[1, -2.5,3e2 ,18446744073709551615]", true);
+    auto* list = JsonCast<TJSONlist>(tree.get());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->NumberBlock().size(), 4u);
+    c.change(*list);
+    ASSERT_EQ(list->ChildCount(), static_cast<int>(c.expected.size()));
+    for (int i = 0; i < list->ChildCount(); ++i) {
+      const auto* number = JsonCast<TJSONnumber>(list->ChildAt(i));
+      ASSERT_NE(number, nullptr) << i;
+      EXPECT_EQ(number->Value(), c.expected[static_cast<std::size_t>(i)]) << i;
+      EXPECT_EQ(list->IndexOfChild(number), i);
+    }
+    EXPECT_EQ(list->ChildAt(list->ChildCount()), nullptr);
+    EXPECT_EQ(TJSON::JsonToText(list, true), TJSON::JsonToText(JsonFromItems(c.expected).get(), true));
+  }
+}
+
+TEST(JsonNumberBlockTest, OnlyListsOfNumbersAlone) {
+  struct Case {
+    const char* text;
+    std::size_t block;  // numbers held as a block by the outer list
+  };
+  for (const Case c : {Case{"[1,2,3]", 3}, Case{"[]", 0}, Case{"[1,\"a\"]", 0}, Case{"[\"a\",1]", 0},
+                       Case{"[1,[2]]", 0}, Case{"[1,true]", 0}, Case{"[-0 , 5 ]", 2}}) {
+    const auto tree = TJSON::JsonFromText(c.text, true);
+    const auto* list = JsonCast<TJSONlist>(tree.get());
+    ASSERT_NE(list, nullptr) << c.text;
+    EXPECT_EQ(list->NumberBlock().size(), c.block) << c.text;
+    EXPECT_EQ(TJSON::JsonToText(list, true), TJSON::JsonToText(TJSON::JsonFromText(c.text, true).get(), true));
+  }
+  // The read fails as before where a number or the list is incomplete.
+  for (const char* text : {"[1,", "[1 2", "[1, ]", "[1, -]", "[1e]", "[1,1e99999]"}) {
+    EXPECT_EQ(TJSON::JsonFromText(text, true), nullptr) << text;
+  }
 }
 
 }  // namespace

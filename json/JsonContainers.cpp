@@ -27,7 +27,7 @@ void TJSONcustomlist::SpreadNumbers() {
   if (numbers_ == nullptr) return;
   std::vector<std::unique_ptr<TJSONbase>> items;
   items.reserve(numbers_.get_deleter().count);
-  for (const TJSONnumber& number : NumberBlock()) items.push_back(std::make_unique<TJSONnumber>(number.Value()));
+  for (const TJSONnumber& number : NumberBlock()) items.push_back(std::make_unique<TJSONnumber>(number.Bits()));
   items_ = std::move(items);
   numbers_.reset();
 }
@@ -75,7 +75,7 @@ void TJSONcustomlist::AppendChildren(std::vector<std::unique_ptr<TJSONbase>>& fr
   from.resize(first);
 }
 
-void TJSONcustomlist::AppendNumbers(std::span<const long double> values) {
+void TJSONcustomlist::AppendNumbers(std::span<const NumberBits> values) {
   if (values.empty()) return;
   if (numbers_ == nullptr && items_.empty()) {
     auto* numbers = static_cast<TJSONnumber*>(::operator new(sizeof(TJSONnumber) * values.size()));
@@ -85,7 +85,14 @@ void TJSONcustomlist::AppendNumbers(std::span<const long double> values) {
   }
   SpreadNumbers();
   items_.reserve(items_.size() + values.size());
-  for (const long double value : values) items_.push_back(std::make_unique<TJSONnumber>(value));
+  for (const NumberBits& value : values) items_.push_back(std::make_unique<TJSONnumber>(value));
+}
+
+void TJSONcustomlist::AppendNumbers(std::span<const long double> values) {
+  std::vector<NumberBits> bits;
+  bits.reserve(values.size());
+  for (const long double value : values) bits.push_back(NumberBits::Of(value));
+  AppendNumbers(bits);
 }
 
 void TJSONcustomlist::DeleteChild(int index) {

@@ -41,6 +41,7 @@ class TJSONcustomlist : public TJSONbase {
   // Appends a number for each value, in order. Into an empty list they go as
   // one block instead of an object each: print jobs are lists of numbers by
   // the hundred thousand.
+  void AppendNumbers(std::span<const NumberBits> values);
   void AppendNumbers(std::span<const long double> values);
   // The items when the list holds them as one block of numbers (as the
   // reader stores a list of numbers only); otherwise empty. Valid until the

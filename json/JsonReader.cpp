@@ -51,7 +51,7 @@ class Reader {
   bool LooksAt(std::string_view word) const { return text_.substr(pos_, word.size()) == word; }
 
   std::unique_ptr<TJSONbase> ReadNumber();
-  bool ScanNumber(long double& value);
+  bool ScanNumber(NumberBits& value);
   bool ReadNumberItem();
   bool ReadString(std::u16string& text);
   bool ReadStringBytes(std::string& bytes, std::vector<EscapedUnit>& escapes);
@@ -75,7 +75,7 @@ class Reader {
   // The items of the lists being read, innermost last; a list's items stay
   // plain values in pendingNumbers_ for as long as they are numbers.
   std::vector<std::unique_ptr<TJSONbase>> pending_;
-  std::vector<long double> pendingNumbers_;
+  std::vector<NumberBits> pendingNumbers_;
   std::string_view text_;
   bool utf8_;
   std::size_t pos_ = 0;
@@ -127,7 +127,7 @@ std::unique_ptr<TJSONbase> Reader::ReadValue() {
 }
 
 std::unique_ptr<TJSONbase> Reader::ReadNumber() {
-  long double value = 0;
+  NumberBits value;
   if (!ScanNumber(value)) return nullptr;
   return std::make_unique<TJSONnumber>(value);
 }
@@ -155,7 +155,7 @@ bool Reader::ReadNumberItem() {
 }
 
 // [+-]digits[.digits][(e|E)[+-]digits]; a part begun must be completed.
-bool Reader::ScanNumber(long double& value) {
+bool Reader::ScanNumber(NumberBits& value) {
   std::size_t end = pos_;
   const auto skipDigits = [this, &end] {
     const std::size_t first = end;
@@ -184,18 +184,13 @@ bool Reader::ScanNumber(long double& value) {
     if (!skipDigits()) return false;
     integer = false;
   }
-  // The value is written where it stays: an 80-bit float kept across a call
-  // would be stored and loaded once more, which is slow.
   if (integer) {
-    // Below 10^18, so exact in a signed 64-bit integer, whose conversion is
-    // exact whatever the FPU settings.
-    const auto signedMagnitude = static_cast<std::int64_t>(magnitude);
-    value =
-        negative && magnitude == 0 ? -0.0L : static_cast<long double>(negative ? -signedMagnitude : signedMagnitude);
+    // Below 10^18, so exact in the float whatever the FPU settings.
+    value = NumberBits::OfWhole(negative, magnitude);
   } else {
     const auto converted = DecimalToLongDouble(text_.substr(pos_, end - pos_));
     if (!converted) return false;  // beyond the range of the float: the read fails
-    value = *converted;
+    value = NumberBits::Of(*converted);
   }
   pos_ = end;
   return true;

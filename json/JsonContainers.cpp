@@ -1,6 +1,7 @@
 #include "JsonContainers.h"
 
 #include <cmath>
+#include <mutex>
 #include <new>
 
 #include "CodePage.h"
@@ -14,7 +15,9 @@ TJSONcustomlist::~TJSONcustomlist() { ClearItems(); }
 void TJSONcustomlist::ClearItems() {
   // std::vector gives no order of destruction; the last item must die first.
   while (!items_.empty()) items_.pop_back();
-  numbers_.reset();
+  published_.store(nullptr, std::memory_order_relaxed);
+  objects_.reset();
+  numbers_ = NumberRun();
 }
 
 void NumberBlockDeleter::operator()(TJSONnumber* numbers) const noexcept {
@@ -23,24 +26,53 @@ void NumberBlockDeleter::operator()(TJSONnumber* numbers) const noexcept {
   ::operator delete(static_cast<void*>(numbers));
 }
 
+namespace {
+
+std::mutex& NumberObjectsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
+TJSONnumber* TJSONcustomlist::NumberObjects() const {
+  if (TJSONnumber* objects = published_.load(std::memory_order_acquire)) return objects;
+  const std::lock_guard lock(NumberObjectsMutex());
+  if (objects_ == nullptr) {
+    const std::size_t count = numbers_.size();
+    auto* objects = static_cast<TJSONnumber*>(::operator new(sizeof(TJSONnumber) * count));
+    for (std::size_t i = 0; i < count; ++i) ::new (objects + i) TJSONnumber(numbers_.At(i));
+    objects_ = std::unique_ptr<TJSONnumber[], NumberBlockDeleter>(objects, NumberBlockDeleter{count});
+    published_.store(objects, std::memory_order_release);
+  }
+  return objects_.get();
+}
+
+const NumberRun& TJSONcustomlist::NumberBlock() const {
+  static const NumberRun kNone;
+  return published_.load(std::memory_order_acquire) == nullptr ? numbers_ : kNone;
+}
+
 void TJSONcustomlist::SpreadNumbers() {
-  if (numbers_ == nullptr) return;
+  if (numbers_.empty()) return;
   std::vector<std::unique_ptr<TJSONbase>> items;
-  items.reserve(numbers_.get_deleter().count);
-  for (const TJSONnumber& number : NumberBlock()) items.push_back(std::make_unique<TJSONnumber>(number.Bits()));
+  items.reserve(numbers_.size());
+  const TJSONnumber* objects = published_.load(std::memory_order_relaxed);
+  for (std::size_t i = 0; i < numbers_.size(); ++i) {
+    items.push_back(std::make_unique<TJSONnumber>(objects != nullptr ? objects[i].Bits() : numbers_.At(i)));
+  }
+  ClearItems();
   items_ = std::move(items);
-  numbers_.reset();
 }
 
 bool TJSONcustomlist::InRange(int index) const {
-  return index >= 0 &&
-         static_cast<std::size_t>(index) < (numbers_ != nullptr ? numbers_.get_deleter().count : items_.size());
+  return index >= 0 && static_cast<std::size_t>(index) < (numbers_.empty() ? items_.size() : numbers_.size());
 }
 
 TJSONbase* TJSONcustomlist::ChildAt(int index) const {
   if (!InRange(index)) return nullptr;
   const auto at = static_cast<std::size_t>(index);
-  return numbers_ != nullptr ? &numbers_[at] : items_[at].get();
+  return numbers_.empty() ? items_[at].get() : NumberObjects() + at;
 }
 
 void TJSONcustomlist::ReplaceChildAt(int index, std::unique_ptr<TJSONbase> value) {
@@ -49,9 +81,7 @@ void TJSONcustomlist::ReplaceChildAt(int index, std::unique_ptr<TJSONbase> value
   items_[static_cast<std::size_t>(index)] = std::move(value);
 }
 
-int TJSONcustomlist::ChildCount() const {
-  return static_cast<int>(numbers_ != nullptr ? numbers_.get_deleter().count : items_.size());
-}
+int TJSONcustomlist::ChildCount() const { return static_cast<int>(numbers_.empty() ? items_.size() : numbers_.size()); }
 
 TJSONbase* TJSONcustomlist::ChildWithName(int index, std::string& name) const {
   name = std::to_string(index);
@@ -75,24 +105,22 @@ void TJSONcustomlist::AppendChildren(std::vector<std::unique_ptr<TJSONbase>>& fr
   from.resize(first);
 }
 
-void TJSONcustomlist::AppendNumbers(std::span<const NumberBits> values) {
-  if (values.empty()) return;
-  if (numbers_ == nullptr && items_.empty()) {
-    auto* numbers = static_cast<TJSONnumber*>(::operator new(sizeof(TJSONnumber) * values.size()));
-    for (std::size_t i = 0; i < values.size(); ++i) ::new (numbers + i) TJSONnumber(values[i]);
-    numbers_ = std::unique_ptr<TJSONnumber[], NumberBlockDeleter>(numbers, NumberBlockDeleter{values.size()});
+void TJSONcustomlist::AppendNumbers(NumberRun numbers) {
+  if (numbers.empty()) return;
+  if (numbers_.empty() && items_.empty()) {
+    numbers_ = std::move(numbers);
     return;
   }
   SpreadNumbers();
-  items_.reserve(items_.size() + values.size());
-  for (const NumberBits& value : values) items_.push_back(std::make_unique<TJSONnumber>(value));
+  items_.reserve(items_.size() + numbers.size());
+  for (std::size_t i = 0; i < numbers.size(); ++i) items_.push_back(std::make_unique<TJSONnumber>(numbers.At(i)));
 }
 
 void TJSONcustomlist::AppendNumbers(std::span<const long double> values) {
   std::vector<NumberBits> bits;
   bits.reserve(values.size());
   for (const long double value : values) bits.push_back(NumberBits::Of(value));
-  AppendNumbers(bits);
+  AppendNumbers(NumberRun(bits));
 }
 
 void TJSONcustomlist::DeleteChild(int index) {
@@ -102,10 +130,11 @@ void TJSONcustomlist::DeleteChild(int index) {
 }
 
 int TJSONcustomlist::IndexOfChild(const TJSONbase* value) const {
-  if (numbers_ != nullptr) {
-    const auto numbers = NumberBlock();
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-      if (&numbers[i] == value) return static_cast<int>(i);
+  if (!numbers_.empty()) {
+    // Numbers never handed out as objects cannot be that object.
+    const TJSONnumber* objects = published_.load(std::memory_order_acquire);
+    for (std::size_t i = 0; objects != nullptr && i < numbers_.size(); ++i) {
+      if (&objects[i] == value) return static_cast<int>(i);
     }
     return -1;
   }

@@ -316,7 +316,7 @@ std::unique_ptr<TJSONbase> Reader::ReadArray() {
     ++pos_;
     auto list = std::make_unique<TJSONlist>();
     if (onlyNumbers) {
-      list->AppendNumbers(std::span(pendingNumbers_).subspan(firstNumber));
+      list->AppendNumbers(NumberRun(std::span(pendingNumbers_).subspan(firstNumber)));
       pendingNumbers_.resize(firstNumber);
     } else {
       list->AppendChildren(pending_, first);

@@ -26,10 +26,17 @@ std::uint8_t ByteOf(const TJSONbase* value) {
 
 void DecodeBlock(const TJSONlist& block, TPrintItem& item) {
   // A block as the reader stores a list of numbers only: no item to look up one by one.
-  if (const auto numbers = block.NumberBlock(); !numbers.empty()) {
+  if (const NumberRun& numbers = block.NumberBlock(); !numbers.empty()) {
+    if (const auto bytes = numbers.Bytes(); !bytes.empty()) {
+      item.assign(bytes.begin(), bytes.end());
+      return;
+    }
     item.resize(numbers.size());
     for (std::size_t j = 0; j < numbers.size(); ++j) {
-      if (!numbers[j].Bits().WholeByte(item[j])) item[j] = ByteOf(&numbers[j]);
+      const NumberBits value = numbers.At(j);
+      if (value.WholeByte(item[j])) continue;
+      const TJSONnumber number(value);
+      item[j] = ByteOf(&number);
     }
     return;
   }

@@ -186,9 +186,9 @@ TEST(JsonNumberBlockTest, ByteFormOnlyWhereTheByteIsTheValue) {
     const char* text;
     bool bytes;
   };
-  for (const Case c :
-       {Case{"[0,1,27,255]", true}, Case{"[0,1,256]", false}, Case{"[1,-1]", false}, Case{"[1,-0]", false},
-        Case{"[1,2.5]", false}, Case{"[1.0,2e1,0.3e1]", true}, Case{"[18446744073709551615]", false}}) {
+  for (const Case c : {Case{"[0,1,27,255]", true}, Case{"[0,1,256]", false}, Case{"[1,-1]", false},
+                       Case{"[1,-0]", false}, Case{"[1,2.5]", false}, Case{"[1.0,2e1,0.3e1]", true},
+                       Case{"[18446744073709551615]", false}, Case{"[1e400,-2.5e-3]", false}}) {
     SCOPED_TRACE(c.text);
     const auto read = TJSON::JsonFromText(c.text, true);
     const auto* list = JsonCast<TJSONlist>(read.get());
@@ -196,6 +196,7 @@ TEST(JsonNumberBlockTest, ByteFormOnlyWhereTheByteIsTheValue) {
     const NumberRun& run = list->NumberBlock();
     ASSERT_FALSE(run.empty());
     EXPECT_EQ(!run.Bytes().empty(), c.bytes);
+    const std::string writtenFromValues = TJSON::JsonToText(list, true);
     // Each value as the run gives it, byte for byte the object's.
     std::vector<NumberBits> values;
     for (std::size_t i = 0; i < run.size(); ++i) values.push_back(run.At(i));
@@ -204,6 +205,8 @@ TEST(JsonNumberBlockTest, ByteFormOnlyWhereTheByteIsTheValue) {
       const NumberBits object = JsonCast<TJSONnumber>(list->ChildAt(i))->Bits();
       EXPECT_EQ(std::memcmp(object.bytes, values[static_cast<std::size_t>(i)].bytes, NumberBits::kSize), 0) << i;
     }
+    EXPECT_TRUE(list->NumberBlock().empty());
+    EXPECT_EQ(TJSON::JsonToText(list, true), writtenFromValues);
   }
 }
 

@@ -11,8 +11,10 @@ namespace {
 // A byte stands for the value only when the value is that very float:
 // -0 reads as 0 but is kept as -0.
 bool AsExactByte(const NumberBits& value, std::uint8_t& byte) {
-  return value.WholeByte(byte) &&
-         std::memcmp(value.bytes, NumberBits::OfWhole(false, byte).bytes, NumberBits::kSize) == 0;
+  if (!value.WholeByte(byte)) return false;
+  // A whole byte in the 80-bit float has one form; only the sign of zero differs.
+  if constexpr (NumberBits::kExtended) return (value.bytes[9] & 0x80) == 0;
+  return std::memcmp(value.bytes, NumberBits::OfWhole(false, byte).bytes, NumberBits::kSize) == 0;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // per byte of both from 10 KB to 1 MB of text, which stays flat when no step
 // is quadratic, and the same for the writer.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <rapidjson/document.h>
 
 #include <cmath>
@@ -175,6 +176,29 @@ BENCHMARK(BM_Size_Ours)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Arg(kSi
 BENCHMARK(BM_Size_RapidJSON)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Arg(kSizes[3])->Arg(kSizes[4]);
 BENCHMARK(BM_Size_Writer)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Arg(kSizes[3])->Arg(kSizes[4]);
 
+// Heap bytes in use, as the C library counts them (both trees come from it).
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// Heap bytes each number of the 1 MB raster job costs while its tree lives:
+// ours (JSON text -> tree) and RapidJSON's DOM of the same text.
+void PrintBytesPerNumber() {
+  const std::string& text = SizedText(kSizes[4]);
+  const std::size_t before = HeapInUse();
+  const auto tree = pavix::TJSON::JsonFromText(text, true);
+  const double ours = static_cast<double>(HeapInUse() - before);
+  std::size_t numbers = 0;
+  const auto* job = pavix::JsonCast<pavix::TJSONlist>(tree.get());
+  for (int b = 0; job != nullptr && b < job->ChildCount(); ++b)
+    numbers += static_cast<std::size_t>(job->ChildAt(b)->ChildCount());
+  const std::size_t referenceBefore = HeapInUse();
+  rapidjson::Document document;
+  document.Parse(text.data(), text.size());
+  const double reference = static_cast<double>(HeapInUse() - referenceBefore);
+  std::printf("\nHeap per number of the tree, %zu numbers in %zu bytes of JSON text\n", numbers, text.size());
+  std::printf("%-12s %16.1f B\n%-12s %16.1f B\n", "ours", ours / static_cast<double>(numbers), "RapidJSON",
+              reference / static_cast<double>(numbers));
+}
+
 // The ratios of the two decoders from the CPU times of the runs above.
 class Summary {
  public:
@@ -193,6 +217,7 @@ class Summary {
       std::printf("%-12.0f %16.2f %16.2f %16.2f\n", bytes, PerByte("BM_Size_Ours" + arg, bytes),
                   PerByte("BM_Size_RapidJSON" + arg, bytes), PerByte("BM_Size_Writer" + arg, bytes));
     }
+    PrintBytesPerNumber();
   }
 
  private:

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "CodePage.h"
@@ -50,6 +51,8 @@ class Reader {
   bool LooksAt(std::string_view word) const { return text_.substr(pos_, word.size()) == word; }
 
   std::unique_ptr<TJSONbase> ReadNumber();
+  bool ScanNumber(NumberBits& value);
+  bool ReadNumberItem();
   bool ReadString(std::u16string& text);
   bool ReadStringBytes(std::string& bytes, std::vector<EscapedUnit>& escapes);
   std::u16string ToUtf16(const std::string& bytes, const std::vector<EscapedUnit>& escapes) const;
@@ -69,8 +72,10 @@ class Reader {
     int& depth_;
   };
 
-  // The items of the lists being read, innermost last.
+  // The items of the lists being read, innermost last; a list's items stay
+  // plain values in pendingNumbers_ for as long as they are numbers.
   std::vector<std::unique_ptr<TJSONbase>> pending_;
+  std::vector<NumberBits> pendingNumbers_;
   std::string_view text_;
   bool utf8_;
   std::size_t pos_ = 0;
@@ -121,8 +126,36 @@ std::unique_ptr<TJSONbase> Reader::ReadValue() {
   return value;
 }
 
-// [+-]digits[.digits][(e|E)[+-]digits]; a part begun must be completed.
 std::unique_ptr<TJSONbase> Reader::ReadNumber() {
+  NumberBits value;
+  if (!ScanNumber(value)) return nullptr;
+  return std::make_unique<TJSONnumber>(value);
+}
+
+// A list's next item when it is a number: read straight into
+// pendingNumbers_, as ReadValue would read it.
+bool Reader::ReadNumberItem() {
+  const std::size_t start = pos_;
+  SkipBlanks();
+  if (!AtEnd()) {
+    switch (Current()) {
+      case 't':
+      case 'f':
+      case 'n':
+      case '"':
+      case '[':
+      case '{': break;
+      default:
+        if (ScanNumber(pendingNumbers_.emplace_back())) return true;
+        pendingNumbers_.pop_back();
+    }
+  }
+  pos_ = start;
+  return false;
+}
+
+// [+-]digits[.digits][(e|E)[+-]digits]; a part begun must be completed.
+bool Reader::ScanNumber(NumberBits& value) {
   std::size_t end = pos_;
   const auto skipDigits = [this, &end] {
     const std::size_t first = end;
@@ -138,35 +171,29 @@ std::unique_ptr<TJSONbase> Reader::ReadNumber() {
   std::uint64_t magnitude = 0;
   for (; end < text_.size() && IsDigit(text_[end]); ++end)
     magnitude = magnitude * 10 + static_cast<unsigned>(text_[end] - '0');
-  if (end == digitsStart) return nullptr;
+  if (end == digitsStart) return false;
   bool integer = end - digitsStart <= 18;
   if (end < text_.size() && text_[end] == '.') {
     ++end;
-    if (!skipDigits()) return nullptr;
+    if (!skipDigits()) return false;
     integer = false;
   }
   if (end < text_.size() && (text_[end] == 'e' || text_[end] == 'E')) {
     ++end;
     if (end < text_.size() && (text_[end] == '+' || text_[end] == '-')) ++end;
-    if (!skipDigits()) return nullptr;
+    if (!skipDigits()) return false;
     integer = false;
   }
-  // The value is made in place, after the allocation: an 80-bit float kept
-  // across the call would be stored and loaded once more, which is slow.
-  auto number = std::make_unique<TJSONnumber>();
   if (integer) {
-    // Below 10^18, so exact in a signed 64-bit integer, whose conversion is
-    // exact whatever the FPU settings.
-    const auto signedMagnitude = static_cast<std::int64_t>(magnitude);
-    number->SetValue(
-        negative && magnitude == 0 ? -0.0L : static_cast<long double>(negative ? -signedMagnitude : signedMagnitude));
+    // Below 10^18, so exact in the float whatever the FPU settings.
+    value = NumberBits::OfWhole(negative, magnitude);
   } else {
     const auto converted = DecimalToLongDouble(text_.substr(pos_, end - pos_));
-    if (!converted) return nullptr;  // beyond the range of the float: the read fails
-    number->SetValue(*converted);
+    if (!converted) return false;  // beyond the range of the float: the read fails
+    value = NumberBits::Of(*converted);
   }
   pos_ = end;
-  return number;
+  return true;
 }
 
 bool Reader::ReadString(std::u16string& text) {
@@ -264,20 +291,40 @@ std::unique_ptr<TJSONbase> Reader::ReadArray() {
   const Level level(depth_);
   const std::size_t start = pos_;
   const std::size_t first = pending_.size();
-  ++pos_;
-  while (auto item = ReadValue()) {
-    pending_.push_back(std::move(item));
+  const std::size_t firstNumber = pendingNumbers_.size();
+  const auto skipComma = [this] {
     SkipBlanks();
     if (!AtEnd() && Current() == ',') ++pos_;
+  };
+  ++pos_;
+  bool onlyNumbers = true;
+  while (onlyNumbers && ReadNumberItem()) skipComma();
+  if (!AtEnd() && Current() != ']') {
+    // Another kind of item: the numbers so far become items like any other.
+    onlyNumbers = false;
+    for (std::size_t i = firstNumber; i < pendingNumbers_.size(); ++i) {
+      pending_.push_back(std::make_unique<TJSONnumber>(pendingNumbers_[i]));
+    }
+    pendingNumbers_.resize(firstNumber);
+    while (auto item = ReadValue()) {
+      pending_.push_back(std::move(item));
+      skipComma();
+    }
   }
-  // Where the last ReadValue gave up, before any blanks: so [ ] and [1, ] fail.
+  // Where the last item's read gave up, before any blanks: so [ ] and [1, ] fail.
   if (!AtEnd() && Current() == ']') {
     ++pos_;
     auto list = std::make_unique<TJSONlist>();
-    list->AppendChildren(pending_, first);
+    if (onlyNumbers) {
+      list->AppendNumbers(NumberRun(std::span(pendingNumbers_).subspan(firstNumber)));
+      pendingNumbers_.resize(firstNumber);
+    } else {
+      list->AppendChildren(pending_, first);
+    }
     return list;
   }
   // The last item dies first, as in a list.
+  pendingNumbers_.resize(firstNumber);
   while (pending_.size() > first) pending_.pop_back();
   pos_ = start;
   return nullptr;

@@ -21,9 +21,9 @@ void TJSONnumber::operator delete(void* block, std::size_t size) noexcept {
   }
 }
 
-Variant TJSONnumber::AsVariant() const { return Variant::FromDouble(static_cast<double>(value_)); }
+Variant TJSONnumber::AsVariant() const { return Variant::FromDouble(static_cast<double>(Value())); }
 
-void TJSONnumber::AssignVariant(const Variant& v) { value_ = v.ToDouble(); }
+void TJSONnumber::AssignVariant(const Variant& v) { SetValue(v.ToDouble()); }
 
 JsonKind TJSONnumber::KindCode() const { return kKindCode; }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "JsonBase.h"
+#include "NumberBits.h"
 
 namespace pavix {
 
@@ -16,15 +17,17 @@ class TJSONnumber : public TJSONbase {
   static constexpr std::string_view kKindName = "jsNumber";
 
   TJSONnumber() = default;
-  explicit TJSONnumber(long double value) : value_(value) {}
+  explicit TJSONnumber(long double value) : bits_(NumberBits::Of(value)) {}
+  explicit TJSONnumber(const NumberBits& bits) : bits_(bits) {}
 
   // Trees hold numbers by the hundred thousand (every byte of a print job):
   // their memory is reused rather than taken from the heap one by one.
   static void* operator new(std::size_t size);
   static void operator delete(void* block, std::size_t size) noexcept;
 
-  long double Value() const { return value_; }
-  void SetValue(long double value) { value_ = value; }
+  long double Value() const { return bits_.Value(); }
+  void SetValue(long double value) { bits_ = NumberBits::Of(value); }
+  const NumberBits& Bits() const { return bits_; }
 
   Variant AsVariant() const override;
   void AssignVariant(const Variant& v) override;
@@ -32,7 +35,7 @@ class TJSONnumber : public TJSONbase {
   std::string_view KindName() const override;
 
  private:
-  long double value_ = 0;
+  NumberBits bits_;
 };
 
 class TJSONstring : public TJSONbase {

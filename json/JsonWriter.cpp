@@ -1,7 +1,9 @@
+#include <charconv>
 #include <cmath>
 
 #include "CodePage.h"
 #include "FormatFloat.h"
+#include "JsonContainers.h"
 #include "JsonObject.h"
 #include "JsonScalars.h"
 #include "JsonText.h"
@@ -21,6 +23,8 @@ class Writer {
   std::string Take() { return std::move(out_); }
 
  private:
+  void WriteNumber(long double value);
+  void WriteNumbers(const NumberRun& numbers);
   void WriteString(std::u16string_view text);
   void WriteByte(char byte);
 
@@ -30,9 +34,7 @@ class Writer {
 
 void Writer::Write(const TJSONbase& value) {
   if (const auto* number = dynamic_cast<const TJSONnumber*>(&value)) {
-    // JSON has no word for NaN or the infinities; null is the one value that
-    // every reader accepts in their place.
-    out_ += std::isfinite(number->Value()) ? FormatFloat15(number->Value()) : "null";
+    WriteNumber(number->Value());
   } else if (const auto* text = dynamic_cast<const TJSONstring*>(&value)) {
     WriteString(text->Text());
   } else if (const auto* flag = dynamic_cast<const TJSONboolean*>(&value)) {
@@ -48,11 +50,38 @@ void Writer::Write(const TJSONbase& value) {
     const bool isObject = dynamic_cast<const TJSONobject*>(&value) != nullptr;
     if (!isObject && dynamic_cast<const TJSONlist*>(&value) == nullptr) return;
     out_ += isObject ? '{' : '[';
-    for (int i = 0; i < list->ChildCount(); ++i) {
-      if (i > 0) out_ += ',';
-      if (const TJSONbase* item = list->ChildAt(i)) Write(*item);
+    if (const NumberRun& numbers = list->NumberBlock(); !numbers.empty()) {
+      WriteNumbers(numbers);
+    } else {
+      for (int i = 0; i < list->ChildCount(); ++i) {
+        if (i > 0) out_ += ',';
+        if (const TJSONbase* item = list->ChildAt(i)) Write(*item);
+      }
     }
     out_ += isObject ? '}' : ']';
+  }
+}
+
+void Writer::WriteNumber(long double value) {
+  // JSON has no word for NaN or the infinities; null is the one value that
+  // every reader accepts in their place.
+  out_ += std::isfinite(value) ? FormatFloat15(value) : "null";
+}
+
+// Straight from the values, without making an object of each.
+void Writer::WriteNumbers(const NumberRun& numbers) {
+  if (const auto bytes = numbers.Bytes(); !bytes.empty()) {
+    // Whole numbers up to 255, which FormatFloat15 writes as plain digits.
+    char digits[4];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (i > 0) out_ += ',';
+      out_.append(digits, std::to_chars(digits, digits + sizeof digits, bytes[i]).ptr);
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) out_ += ',';
+    WriteNumber(numbers.At(i).Value());
   }
 }
 

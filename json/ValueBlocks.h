@@ -11,7 +11,7 @@ namespace pavix {
 // any thread. What the store holds beyond its cap goes back to the heap.
 namespace value_blocks {
 
-inline constexpr std::size_t kBlockSize = 32;
+inline constexpr std::size_t kBlockSize = 24;  // a number: its class pointer and 10 bytes of value
 
 void* Allocate();                    // kBlockSize bytes, aligned as operator new aligns
 void Release(void* block) noexcept;  // a block from Allocate

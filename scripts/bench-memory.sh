@@ -5,9 +5,10 @@
 # Runs the headless print server (by default the Release build of
 # build/release, made as scripts/run.sh makes it) printing to the virtual
 # printer in a scratch folder, then on loopback:
-#   1. 3 bodies at the body limit, sent at once;
-#   2. 64 connections with 1 MB bodies, at once;
-#   3. nothing for 20 s.
+#   1. 1 body at the body limit, alone: what one admitted large job costs;
+#   2. 3 bodies at the body limit, sent at once;
+#   3. 64 connections with 1 MB bodies, at once;
+#   4. nothing for 20 s.
 # The bodies are raster-like blocks of zeros: the most numbers per byte of
 # text, so the largest JSON tree a body of that size can make. The server's
 # VmRSS is sampled every 20 ms. Prints idle, each phase's peak, the final
@@ -101,7 +102,8 @@ def phase(name, bodies):
     return peak
 
 big, mega = raster_job(limit), raster_job(1024 * 1024)
-peaks = [phase(f"3 bodies of {limit} bytes at once", [big] * 3),
+peaks = [phase(f"1 body of {limit} bytes alone", [big]),
+         phase(f"3 bodies of {limit} bytes at once", [big] * 3),
          phase("64 connections of 1 MB bodies at once", [mega] * 64)]
 time.sleep(20)
 sampling = False

@@ -16,16 +16,32 @@ std::uint8_t ByteOf(const TJSONbase* value) {
   if (value == nullptr) throw VariantConversionError("Null", "Integer");
   // Nearly every value is a whole number of a byte's range, which any way of
   // converting takes as it is; the detour through a variant is for the rest.
-  if (typeid(*value) == typeid(TJSONnumber)) {
-    // As a double first: an x87 value cast straight to an integer switches
-    // the FPU's rounding mode twice, which costs more than the whole parse.
-    const double number = static_cast<double>(static_cast<const TJSONnumber*>(value)->Value());
-    if (number >= 0 && number <= 255) {
-      const auto whole = static_cast<std::uint8_t>(number);
-      if (whole == number) return whole;
-    }
+  // Read from the number's bytes: the FPU would take longer than the parse.
+  std::uint8_t byte = 0;
+  if (typeid(*value) == typeid(TJSONnumber) && static_cast<const TJSONnumber*>(value)->Bits().WholeByte(byte)) {
+    return byte;
   }
   return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value->AsVariant().ToInt32()));
+}
+
+void DecodeBlock(const TJSONlist& block, TPrintItem& item) {
+  // A block as the reader stores a list of numbers only: no item to look up one by one.
+  if (const NumberRun& numbers = block.NumberBlock(); !numbers.empty()) {
+    if (const auto bytes = numbers.Bytes(); !bytes.empty()) {
+      item.assign(bytes.begin(), bytes.end());
+      return;
+    }
+    item.resize(numbers.size());
+    for (std::size_t j = 0; j < numbers.size(); ++j) {
+      const NumberBits value = numbers.At(j);
+      if (value.WholeByte(item[j])) continue;
+      const TJSONnumber number(value);
+      item[j] = ByteOf(&number);
+    }
+    return;
+  }
+  item.resize(static_cast<std::size_t>(block.ChildCount()));
+  for (int j = 0; j < block.ChildCount(); ++j) item[static_cast<std::size_t>(j)] = ByteOf(block.ChildAt(j));
 }
 
 [[noreturn]] void Fail(const std::string& printer, const std::string& what, const std::string& reason) {
@@ -41,9 +57,7 @@ TPrintData DecodePrintJob(const TJSONlist& job) {
   for (int i = 0; i < job.ChildCount(); ++i) {
     const TJSONlist* block = JsonCast<TJSONlist>(job.ChildAt(i));
     if (block == nullptr) throw InvalidCastError();
-    TPrintItem& item = data[static_cast<std::size_t>(i)];
-    item.resize(static_cast<std::size_t>(block->ChildCount()));
-    for (int j = 0; j < block->ChildCount(); ++j) item[static_cast<std::size_t>(j)] = ByteOf(block->ChildAt(j));
+    DecodeBlock(*block, data[static_cast<std::size_t>(i)]);
   }
   return data;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
 #include <string>
 
 #include "QRSymbolEncoder.h"
@@ -146,6 +148,103 @@ TEST(MaskPenalty, SumsTheFourRules) {
   TModuleMatrix top = Uniform(false);
   for (std::int32_t i = 0; i < 13 * kSide; ++i) top.SetFlags(i / kSide, i % kSide, TModuleMatrix::kDark);
   EXPECT_EQ(MaskPenalty(top), 21 * 19 + 21 * (11 + 6) + (12 + 7) * 20 * 3 + 20);
+}
+
+// The four rules cell by cell, as the standard words them: the oracle for the
+// penalty on random matrices whose lines cross the 64-cell word boundaries.
+std::int32_t CellByCellPenalty(const TModuleMatrix& m) {
+  const std::int32_t n = m.Modules();
+  auto dark = [&m](std::int32_t line, std::int32_t k, bool column) {
+    return column ? m.IsDark(k, line) : m.IsDark(line, k);
+  };
+  std::int32_t penalty = 0;
+  std::int32_t darkCells = 0;
+  for (const bool column : {false, true}) {
+    for (std::int32_t line = 0; line < n; ++line) {
+      std::int32_t run = 1;
+      for (std::int32_t k = 1; k <= n; ++k) {
+        if (k < n && dark(line, k, column) == dark(line, k - 1, column)) {
+          ++run;
+          continue;
+        }
+        if (run >= 5) penalty += 3 + run - 5;
+        run = 1;
+      }
+      for (std::int32_t start = 0; start + 7 <= n; ++start) {
+        bool found =
+            (start == 0 || !dark(line, start - 1, column)) && (start + 7 == n || !dark(line, start + 7, column));
+        for (std::int32_t k = 0; k < 7; ++k) found = found && dark(line, start + k, column) == ("1011101"[k] == '1');
+        if (found) penalty += 40;
+      }
+    }
+  }
+  for (std::int32_t i = 0; i < n; ++i) {
+    for (std::int32_t j = 0; j < n; ++j) {
+      darkCells += m.IsDark(i, j) ? 1 : 0;
+      if (i + 1 < n && j + 1 < n && m.IsDark(i, j) == m.IsDark(i + 1, j) && m.IsDark(i, j) == m.IsDark(i, j + 1) &&
+          m.IsDark(i, j) == m.IsDark(i + 1, j + 1)) {
+        penalty += 3;
+      }
+    }
+  }
+  return penalty + 10 * (std::abs(darkCells * 100 / (n * n) - 50) / 5);
+}
+
+// Cells random, one in `functionShare` a function cell (dark or light);
+// runs and finder-like patterns are planted often enough to be counted.
+TModuleMatrix RandomMatrix(std::int32_t n, std::uint32_t seed, std::int32_t functionShare) {
+  std::mt19937 random(seed);
+  TModuleMatrix m;
+  m.Clear(n);
+  for (std::int32_t i = 0; i < n; ++i) {
+    for (std::int32_t j = 0; j < n; ++j) {
+      const std::uint32_t draw = random();
+      const bool dark = (draw & 1) != 0 || (i % 7 == 3 && j % 11 < 6);
+      const bool function = functionShare > 0 && (draw >> 8) % static_cast<std::uint32_t>(functionShare) == 0;
+      std::uint8_t flags = dark ? TModuleMatrix::kDark : 0;
+      if (function) flags |= TModuleMatrix::kFunction;
+      if (!function && (draw & 2) != 0) flags |= TModuleMatrix::kData;
+      m.SetFlags(i, j, flags);
+    }
+  }
+  return m;
+}
+
+TEST(MaskPenalty, MatchesTheRulesCellByCellAtEverySize) {
+  for (const std::int32_t n : {21, 57, 62, 63, 64, 65, 126, 127, 128, 129, 177}) {
+    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+      const TModuleMatrix m = RandomMatrix(n, seed * 1000 + static_cast<std::uint32_t>(n), 0);
+      EXPECT_EQ(MaskPenalty(m), CellByCellPenalty(m)) << n << " modules, seed " << seed;
+    }
+  }
+}
+
+TEST(ChooseMask, TheLowestPenaltyOfTheMaskedMatrix) {
+  // The choice scores the masks without masking the matrix eight times; it
+  // must still pick what masking and scoring each would, and leave the same cells.
+  for (const std::int32_t n : {21, 65, 129, 177}) {
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+      const TModuleMatrix start = RandomMatrix(n, seed, 5);
+      std::int32_t expected = 0;
+      std::int32_t lowest = 0;
+      for (std::int32_t mask = 0; mask < 8; ++mask) {
+        TModuleMatrix m = start;
+        ApplyMask(m, mask);
+        const std::int32_t penalty = CellByCellPenalty(m);
+        if (mask == 0 || penalty < lowest) {
+          expected = mask;
+          lowest = penalty;
+        }
+      }
+      TModuleMatrix chosen = start;
+      TModuleMatrix applied = start;
+      ApplyMask(applied, expected);
+      ASSERT_EQ(ChooseMask(chosen, kMaskAutomatic), expected) << n << " modules, seed " << seed;
+      for (std::int32_t i = 0; i < n; ++i) {
+        for (std::int32_t j = 0; j < n; ++j) ASSERT_EQ(chosen.Flags(i, j), applied.Flags(i, j)) << i << "," << j;
+      }
+    }
+  }
 }
 
 TEST(ChooseMask, FirstOfTheLowestWins) {

@@ -22,6 +22,17 @@ struct FirewallRule {
   bool operator==(const FirewallRule&) const = default;
 };
 
+// An enabled inbound rule that blocks TCP (alone or with every protocol),
+// with what it covers. Block rules win over allow rules: one that covers the
+// program or its port keeps phones out whatever the program's own rule says.
+struct FirewallBlockRule {
+  std::string name;         // system code page
+  std::string programPath;  // system code page; empty: every program
+  std::string localPorts;   // the firewall's own form: "*", "8212", "8000-8300,9100"
+
+  bool operator==(const FirewallBlockRule&) const = default;
+};
+
 class IFirewall {
  public:
   virtual ~IFirewall() = default;
@@ -31,6 +42,9 @@ class IFirewall {
   virtual bool Add(const FirewallRule& rule, std::string& errorText) = 0;
   // Removes every rule of that name; true also when there was none.
   virtual bool RemoveAll(const std::string& name, std::string& errorText) = 0;
+  // Every enabled inbound TCP block rule; false with the system's reason
+  // when the rules could not be read.
+  virtual bool InboundBlockRules(std::vector<FirewallBlockRule>& rules, std::string& errorText) = 0;
 };
 
 // The firewall the program uses: the system's, or a test's stand-in.

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
+#include "PortText.h"
+#include "SettingsVocabulary.h"
+#include "uCommon.h"
 #include "uTexts.h"
 
 namespace pavix {
@@ -22,6 +26,35 @@ bool IsWanted(const platform::FirewallRule& rule, const platform::FirewallRule& 
   platform::FirewallRule samePath = rule;
   samePath.programPath = wanted.programPath;
   return SamePath(rule.programPath, wanted.programPath) && samePath == wanted;
+}
+
+// The firewall's local-port form: "*" or empty for every port, else a list
+// of ports and ranges ("8000-8300,9100"); keywords such as "RPC" name
+// system services, never our port.
+bool PortsHold(const std::string& ports, std::uint16_t port) {
+  if (ports.empty() || ports == "*") return true;
+  std::size_t start = 0;
+  while (start <= ports.size()) {
+    const std::size_t end = std::min(ports.find(',', start), ports.size());
+    const std::string entry = ports.substr(start, end - start);
+    const std::size_t dash = entry.find('-');
+    const auto low = ParsePort(entry.substr(0, dash));
+    const auto high = dash == std::string::npos ? low : ParsePort(entry.substr(dash + 1));
+    if (low && high && *low <= port && port <= *high) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// The port the local endpoint listens on, as stored; the default when the
+// setting is missing, damaged or unreadable.
+std::uint16_t StoredLocalPort() {
+  std::optional<std::uint16_t> port;
+  try {
+    port = ParsePort(ReadSetting(settings::kLocalPort, settings::kDefaultLocalPort));
+  } catch (const std::exception&) {
+  }
+  return port.value_or(*ParsePort(settings::kDefaultLocalPort));
 }
 
 }  // namespace
@@ -47,9 +80,28 @@ bool EnsureFirewallRule(const std::string& exePath, std::string& errorText) {
   return firewall.RemoveAll(wanted.name, errorText) && firewall.Add(wanted, errorText);
 }
 
+std::vector<std::string> RulesBlocking(const std::vector<platform::FirewallBlockRule>& rules,
+                                       const std::string& exePath, std::uint16_t port) {
+  std::vector<std::string> names;
+  for (const auto& rule : rules) {
+    const bool program = rule.programPath.empty() || SamePath(rule.programPath, exePath);
+    if (program && PortsHold(rule.localPorts, port)) names.push_back(rule.name);
+  }
+  return names;
+}
+
 void CheckFirewallRule(const std::string& exePath, const std::function<void(const std::string&)>& log) {
   std::string errorText;
-  if (!EnsureFirewallRule(exePath, errorText)) log(texts::ToSystemCodePage(texts::kFirewallRuleFailed) + errorText);
+  if (!EnsureFirewallRule(exePath, errorText)) {
+    log(texts::ToSystemCodePage(texts::kFirewallRuleFailed) + errorText);
+    return;  // the rules cannot be read either: said once is enough
+  }
+  std::vector<platform::FirewallBlockRule> blockRules;
+  if (!platform::CurrentFirewall().InboundBlockRules(blockRules, errorText)) return;
+  for (const std::string& name : RulesBlocking(blockRules, exePath, StoredLocalPort())) {
+    log(texts::ToSystemCodePage(texts::kFirewallBlockRulePrefix) + name +
+        texts::ToSystemCodePage(texts::kFirewallBlockRuleSuffix));
+  }
 }
 
 bool RemoveSystemEntries(std::string& errorText) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Firewall.h"
 #include "LogonTask.h"
@@ -38,8 +40,16 @@ bool RegisterLogonTask(const std::string& exePath, std::string& errorText);
 // changed rule, duplicates) is replaced. False with the reason in `errorText`.
 bool EnsureFirewallRule(const std::string& exePath, std::string& errorText);
 
+// The names of the block rules among `rules` that keep phones from reaching
+// `exePath` on TCP `port`: those for that program or for every program, on
+// every local port or on a list or range that holds `port`.
+std::vector<std::string> RulesBlocking(const std::vector<platform::FirewallBlockRule>& rules,
+                                       const std::string& exePath, std::uint16_t port);
+
 // At start: makes sure of the rule and logs a failure through `log` (the
-// program goes on printing on the PC itself).
+// program goes on printing on the PC itself); then logs each block rule that
+// keeps phones from the program or from the stored local port, since a block
+// rule wins over the program's own.
 void CheckFirewallRule(const std::string& exePath, const std::function<void(const std::string&)>& log);
 
 // For the uninstaller: removes the log-on task and the firewall rule; both are

@@ -18,6 +18,11 @@ inline constexpr std::string_view kLogonTaskFailed = "开机自启动任务注�
 // Logged, followed by the system's reason, when the firewall rule for phones
 // cannot be made sure of; printing on the PC itself goes on.
 inline constexpr std::string_view kFirewallRuleFailed = "防火墙规则设置失败，手机可能无法连接本机：";
+// Logged at start for each enabled inbound block rule that covers the program
+// or its port, with the rule's name between the two: it wins over the
+// program's own rule, often left by a "Cancel" in Windows' security alert.
+inline constexpr std::string_view kFirewallBlockRulePrefix = "防火墙规则【";
+inline constexpr std::string_view kFirewallBlockRuleSuffix = "】阻止了连接本机，删除该规则之前手机无法连接本机";
 
 // Log lines of the local print endpoint.
 inline constexpr std::string_view kLocalEmptyJobReceived = "本地打印：收到空打印指令";

@@ -50,4 +50,10 @@ bool RecordingFirewall::RemoveAll(const std::string& name, std::string& errorTex
   return true;
 }
 
+bool RecordingFirewall::InboundBlockRules(std::vector<FirewallBlockRule>& found, std::string& errorText) {
+  if (Fails(failWith, errorText)) return false;
+  found = blockRules;
+  return true;
+}
+
 }  // namespace pavix::platform

@@ -29,8 +29,10 @@ class RecordingFirewall final : public IFirewall {
   bool RulesNamed(const std::string& name, std::vector<FirewallRule>& found, std::string& errorText) override;
   bool Add(const FirewallRule& rule, std::string& errorText) override;
   bool RemoveAll(const std::string& name, std::string& errorText) override;
+  bool InboundBlockRules(std::vector<FirewallBlockRule>& found, std::string& errorText) override;
 
   std::vector<FirewallRule> rules;
+  std::vector<FirewallBlockRule> blockRules;
   std::vector<std::string> calls;  // "add NAME", "remove NAME"
   std::optional<std::string> failWith;
 };

@@ -21,6 +21,10 @@ class NoFirewall final : public IFirewall {
   }
   bool Add(const FirewallRule&, std::string&) override { return true; }
   bool RemoveAll(const std::string&, std::string&) override { return true; }
+  bool InboundBlockRules(std::vector<FirewallBlockRule>& rules, std::string&) override {
+    rules.clear();
+    return true;
+  }
 };
 
 }  // namespace

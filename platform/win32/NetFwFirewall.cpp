@@ -4,6 +4,8 @@
 #include <netfw.h>
 
 #include <cctype>
+#include <functional>
+#include <optional>
 
 #include "ComObjects.h"
 #include "Firewall.h"
@@ -58,35 +60,78 @@ bool Read(INetFwRule& rule, FirewallRule& out) {
   return true;
 }
 
+// The rule when it is an enabled inbound block rule for TCP (alone or with
+// every protocol); nothing otherwise or when a property cannot be read.
+std::optional<FirewallBlockRule> ReadBlockRule(INetFwRule& rule) {
+  constexpr LONG kAnyProtocol = 256;  // NET_FW_IP_PROTOCOL_ANY
+  VARIANT_BOOL enabled = VARIANT_FALSE;
+  NET_FW_RULE_DIRECTION direction = NET_FW_RULE_DIR_OUT;
+  NET_FW_ACTION action = NET_FW_ACTION_ALLOW;
+  LONG protocol = 0;
+  if (FAILED(rule.get_Enabled(&enabled)) || FAILED(rule.get_Direction(&direction)) ||
+      FAILED(rule.get_Action(&action)) || FAILED(rule.get_Protocol(&protocol))) {
+    return std::nullopt;
+  }
+  if (enabled == VARIANT_FALSE || direction != NET_FW_RULE_DIR_IN || action != NET_FW_ACTION_BLOCK ||
+      (protocol != NET_FW_IP_PROTOCOL_TCP && protocol != kAnyProtocol)) {
+    return std::nullopt;
+  }
+  Bstr name, application, ports;
+  if (FAILED(rule.get_Name(name.Put())) || FAILED(rule.get_ApplicationName(application.Put())) ||
+      FAILED(rule.get_LocalPorts(ports.Put()))) {
+    return std::nullopt;
+  }
+  return FirewallBlockRule{name.ToSystem(), application.ToSystem(), ports.ToSystem()};
+}
+
+// Calls `visit` with each rule the firewall holds; false with the reason
+// when they cannot be listed.
+bool ForEachRule(const std::function<void(INetFwRule&)>& visit, std::string& errorText) {
+  ComPtr<INetFwRules> rules;
+  if (!Rules(rules, errorText)) return false;
+  ComPtr<IUnknown> enumerator;
+  ComPtr<IEnumVARIANT> items;
+  HRESULT result = rules->get__NewEnum(enumerator.Put());
+  if (SUCCEEDED(result)) result = enumerator->QueryInterface(__uuidof(IEnumVARIANT), items.PutVoid());
+  if (FAILED(result)) {
+    errorText = ComErrorText("firewall rule list", result);
+    return false;
+  }
+  VARIANT item;
+  ::VariantInit(&item);
+  ULONG fetched = 0;
+  while (items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
+    ComPtr<INetFwRule> rule;
+    if (item.vt == VT_DISPATCH && item.pdispVal != nullptr &&
+        SUCCEEDED(item.pdispVal->QueryInterface(__uuidof(INetFwRule), rule.PutVoid()))) {
+      visit(*rule.Get());
+    }
+    ::VariantClear(&item);
+  }
+  return true;
+}
+
 class NetFwFirewall final : public IFirewall {
  public:
   bool RulesNamed(const std::string& name, std::vector<FirewallRule>& found, std::string& errorText) override {
     const ComApartment com;
-    ComPtr<INetFwRules> rules;
-    if (!Rules(rules, errorText)) return false;
-    ComPtr<IUnknown> enumerator;
-    ComPtr<IEnumVARIANT> items;
-    HRESULT result = rules->get__NewEnum(enumerator.Put());
-    if (SUCCEEDED(result)) result = enumerator->QueryInterface(__uuidof(IEnumVARIANT), items.PutVoid());
-    if (FAILED(result)) {
-      errorText = ComErrorText("firewall rule list", result);
-      return false;
-    }
     found.clear();
-    VARIANT item;
-    ::VariantInit(&item);
-    ULONG fetched = 0;
-    while (items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
-      ComPtr<INetFwRule> rule;
-      FirewallRule read;
-      if (item.vt == VT_DISPATCH && item.pdispVal != nullptr &&
-          SUCCEEDED(item.pdispVal->QueryInterface(__uuidof(INetFwRule), rule.PutVoid())) && Read(*rule.Get(), read) &&
-          SameText(read.name, name)) {
-        found.push_back(std::move(read));
-      }
-      ::VariantClear(&item);
-    }
-    return true;
+    return ForEachRule(
+        [&](INetFwRule& rule) {
+          FirewallRule read;
+          if (Read(rule, read) && SameText(read.name, name)) found.push_back(std::move(read));
+        },
+        errorText);
+  }
+
+  bool InboundBlockRules(std::vector<FirewallBlockRule>& found, std::string& errorText) override {
+    const ComApartment com;
+    found.clear();
+    return ForEachRule(
+        [&](INetFwRule& rule) {
+          if (auto read = ReadBlockRule(rule)) found.push_back(std::move(*read));
+        },
+        errorText);
   }
 
   bool Add(const FirewallRule& wanted, std::string& errorText) override {

@@ -2,7 +2,10 @@
 // against recording stand-ins of the scheduler and the firewall.
 #include <gtest/gtest.h>
 
+#include "NameValueList.h"
 #include "RecordingSystemEntries.h"
+#include "TestSupport.h"
+#include "uCommon.h"
 #include "uSystemEntries.h"
 #include "uTexts.h"
 
@@ -76,6 +79,44 @@ TEST_F(SystemEntries, AFirewallFailureIsLoggedWithItsReasonAndNothingElseHappens
   logged.clear();
   CheckFirewallRule(kExe, [&](const std::string& line) { logged.push_back(line); });
   EXPECT_TRUE(logged.empty());
+}
+
+TEST(FirewallBlockRules, CoverTheProgramOrItsPort) {
+  struct Case {
+    const char* what;
+    platform::FirewallBlockRule rule;
+    bool blocks;
+  };
+  const Case cases[] = {
+      {"this program, every port", {"a", "c:\\program files\\pavix print server\\PAVIX-print-server.exe", "*"}, true},
+      {"every program, the port", {"b", "", "8212"}, true},
+      {"every program, every port", {"c", "", ""}, true},
+      {"every program, a range with the port", {"d", "", "80,8000-8300"}, true},
+      {"every program, a list without it", {"e", "", "80,443,8213-9000"}, false},
+      {"another program, every port", {"f", "C:\\other.exe", "*"}, false},
+      {"another program, the port", {"g", "C:\\other.exe", "8212"}, false},
+      {"a service keyword", {"h", "", "RPC"}, false},
+  };
+  for (const Case& c : cases) {
+    const auto names = RulesBlocking({c.rule}, kExe, 8212);
+    EXPECT_EQ(names, c.blocks ? std::vector<std::string>{c.rule.name} : std::vector<std::string>{}) << c.what;
+  }
+}
+
+TEST_F(SystemEntries, EachBlockRuleOnTheStoredPortIsLoggedByName) {
+  test::FreshSettingsStore store;
+  NameValueList settings;
+  settings.Add("LocalPort", "9100");
+  ASSERT_TRUE(WriteSettings(settings));
+  firewall.blockRules = {{"Left by a Cancel", kExe, "*"}, {"Printers", "", "9100"}, {"Web", "", "80"}};
+  std::vector<std::string> logged;
+  CheckFirewallRule(kExe, [&](const std::string& line) { logged.push_back(line); });
+  const auto line = [](const std::string& name) {
+    return texts::ToSystemCodePage(texts::kFirewallBlockRulePrefix) + name +
+           texts::ToSystemCodePage(texts::kFirewallBlockRuleSuffix);
+  };
+  EXPECT_EQ(logged, (std::vector<std::string>{line("Left by a Cancel"), line("Printers")}));
+  EXPECT_EQ(firewall.rules.size(), 1u) << "the program's own rule was still made sure of";
 }
 
 TEST_F(SystemEntries, UninstallingRemovesTheTaskAndTheRuleEvenWhenOneFails) {

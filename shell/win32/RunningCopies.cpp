@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "DesktopMessages.h"
+#include "QuitRequests.h"
+#include "uMain.h"
 
 namespace pavix::desktop {
 
@@ -29,6 +31,11 @@ int CloseRunningCopies(unsigned long timeoutMs) {
     UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, processId));
     if (!::PostMessageW(window, WM_COMMAND, MAKEWPARAM(kExitCommand, 0), 0)) continue;
     if (process) processes.push_back(std::move(process));
+  }
+  // A copy in another session has no window here: it is asked by name.
+  const DWORD elsewhere = platform::RequestQuit(kSingleInstanceName);
+  if (elsewhere != 0 && elsewhere != ::GetCurrentProcessId()) {
+    if (UniqueHandle process{::OpenProcess(SYNCHRONIZE, FALSE, elsewhere)}) processes.push_back(std::move(process));
   }
   const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
   for (const auto& process : processes) {

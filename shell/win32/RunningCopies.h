@@ -6,8 +6,9 @@
 namespace pavix::desktop {
 
 // Asks every main window of the program on this desktop (other than this
-// process's) to run its "退出" command and waits up to `timeoutMs` for those
-// processes to end. 0 when none is left running, 1 otherwise.
+// process's), and the running copy in any other session, to run its "退出"
+// command and waits up to `timeoutMs` for those processes to end. 0 when
+// none is left running, 1 otherwise.
 int CloseRunningCopies(unsigned long timeoutMs);
 
 }  // namespace pavix::desktop

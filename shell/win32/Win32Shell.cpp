@@ -2,9 +2,11 @@
 
 #include "Browser.h"
 #include "ConfigDialog.h"
+#include "DesktopMessages.h"
 #include "LayoutControls.h"
 #include "MainWindow.h"
 #include "QrCodeDialog.h"
+#include "QuitRequests.h"
 #include "WideText.h"
 
 namespace pavix::desktop {
@@ -65,6 +67,11 @@ IMainView& Win32Shell::CreateMainWindow(TfrmMain& form) {
 
 int Win32Shell::RunMessageLoop() {
   if (main_ != nullptr) main_->SetWindowVisible(true);
+  // The installer's --quit, from whichever session it runs in, comes as 退出.
+  const HWND window = main_ != nullptr ? main_->Handle() : nullptr;
+  const auto quits = platform::WatchQuitRequests(kSingleInstanceName, [window] {
+    if (window != nullptr) ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(kExitCommand, 0), 0);
+  });
   // Handlers report their own errors; the loop ends with Terminate (or a quit request).
   ui_.ServeUntil([this] { return terminated_.load(); });
   return exitCode_;

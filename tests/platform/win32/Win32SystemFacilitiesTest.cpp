@@ -1,12 +1,16 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <regex>
 #include <set>
 
 #include "FileOps.h"
 #include "HostAddresses.h"
 #include "MachineIdentity.h"
+#include "QuitRequests.h"
 #include "SingleInstance.h"
 #include "TestSupport.h"
 
@@ -39,6 +43,25 @@ TEST(Win32SingleInstance, TheClaimIsMachineWide) {
     if (seen != nullptr) ::CloseHandle(seen);
   }
   EXPECT_NE(ClaimSingleInstance(name), nullptr) << "the released claim can be had again";
+}
+
+TEST(Win32QuitRequests, ReachTheWatchingCopyAndNameItsProcess) {
+  const std::string name = "PavixQuitTest" + std::to_string(::GetCurrentProcessId());
+  EXPECT_EQ(RequestQuit(name), 0u) << "nobody watches yet";
+  std::mutex mutex;
+  std::condition_variable asked;
+  int requests = 0;
+  {
+    const auto watch = WatchQuitRequests(name, [&] {
+      std::lock_guard lock(mutex);
+      ++requests;
+      asked.notify_all();
+    });
+    EXPECT_EQ(RequestQuit(name), ::GetCurrentProcessId()) << "the installer waits for this process";
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(asked.wait_for(lock, std::chrono::seconds(10), [&] { return requests == 1; }));
+  }
+  EXPECT_EQ(RequestQuit(name), 0u) << "the watch ended with its copy";
 }
 
 TEST(Win32HostAddresses, AreDottedDecimalIPv4) {

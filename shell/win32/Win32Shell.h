@@ -9,6 +9,7 @@
 #include "GdiHandles.h"
 #include "MessageWindowDispatcher.h"
 #include "ReportingDispatcher.h"
+#include "RotatingLogFile.h"
 #include "uMain.h"
 
 // The desktop program on Win32: the main window with its tray icon, the two
@@ -50,6 +51,8 @@ class Win32Shell final : public IProgramShell {
   platform::MessageWindowDispatcher queue_;
   pavix::ReportingDispatcher ui_{queue_, *this};
   platform::UniqueFont font_;
+  // Outlives the main window, whose last lines it writes.
+  std::unique_ptr<platform::RotatingLogFile> logFile_;
   std::unique_ptr<MainWindow> main_;
   std::vector<HWND> modalDialogs_;
   std::atomic<bool> terminated_{false};

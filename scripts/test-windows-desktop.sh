@@ -31,7 +31,7 @@ if [[ "${1:-}" != --inside-relay ]]; then
   if [[ ! -f "$build/CMakeCache.txt" ]]; then
     cmake --preset "$preset" -B "$build" >/dev/null
   fi
-  cmake --build "$build" -j "$jobs" --target pavix-print-server pavix_desktop_probe
+  cmake --build "$build" -j "$jobs" --target pavix-print-server pavix_desktop_probe pavix_desktop_tests
   if [[ ! -f build/native/CMakeCache.txt ]]; then
     cmake --preset native >/dev/null
   fi
@@ -568,6 +568,9 @@ log_file_cases() {
   rm -f "$logs"
 }
 log_file_cases
+# The Win32 log pane with 6,000 wrapped lines (about 80 s under Wine).
+check "the log pane keeps about the newest 5,000 whole lines" \
+  timeout 600 wine "$PWD/$build/tests/shell/pavix_desktop_tests.exe" --gtest_brief=1
 
 echo "Desktop screenshots in $shots"
 checks_summary

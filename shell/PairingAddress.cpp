@@ -42,6 +42,8 @@ bool IsDottedIPv4(const std::string& text) {
 
 std::optional<std::vector<std::string>> AddressesWithout(const std::string& saved) {
   if (!IsDottedIPv4(saved)) return std::nullopt;
+  // The PC never loses its loopback addresses, though the lists leave them out.
+  if (saved.starts_with("127.")) return std::nullopt;
   std::vector<std::string> current;
   if (!Lister()(current)) return std::nullopt;
   if (std::find(current.begin(), current.end(), saved) != current.end()) return std::nullopt;

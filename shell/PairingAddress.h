@@ -14,7 +14,8 @@ namespace pavix {
 using HostAddressLister = std::function<bool(std::vector<std::string>& addresses)>;
 
 // The host's addresses when `saved` is not among them; nullopt when it is,
-// when it is no IPv4 address (nothing saved, or a host name), or when the
+// when it is no IPv4 address (nothing saved, or a host name) or a loopback
+// one, or when the
 // host's addresses cannot be had: no warning on a guess.
 std::optional<std::vector<std::string>> AddressesWithout(const std::string& saved);
 

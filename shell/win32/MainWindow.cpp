@@ -49,16 +49,22 @@ void MainWindow::AppendLogLine(const std::string& line) {
   const auto end = static_cast<WPARAM>(GetWindowTextLengthW(memo));
   SendMessageW(memo, EM_SETSEL, end, static_cast<LPARAM>(end));
   SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  logLineLengths_.push_back(text.size());
   // The same line, time stamp and all, for whoever looks back after a restart.
   if (logFile_ != nullptr) logFile_->Append(platform::SystemToUtf8(line));
 }
 
 void MainWindow::DropOldestLogLines(std::size_t count) {
+  // The pane wraps long lines, so its own line numbers are not the log's:
+  // the characters to drop are counted from what was appended.
+  std::size_t characters = 0;
+  for (; count > 0 && !logLineLengths_.empty(); --count) {
+    characters += logLineLengths_.front();
+    logLineLengths_.pop_front();
+  }
+  if (characters == 0) return;
   HWND memo = Control(MainControl::Memo);
-  const LRESULT end = SendMessageW(memo, EM_LINEINDEX, static_cast<WPARAM>(count), 0);
-  if (end <= 0) return;
-  // The caret goes back to the end at the next append.
-  SendMessageW(memo, EM_SETSEL, 0, end);
+  SendMessageW(memo, EM_SETSEL, 0, static_cast<LPARAM>(characters));
   SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
 }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <array>
+#include <deque>
 #include <filesystem>
 #include <memory>
 
@@ -53,6 +54,7 @@ class MainWindow final : public IMainView, private IMessageHandler {
   std::array<HWND, kMainLayout.size()> controls_{};
   std::unique_ptr<TrayIcon> tray_;
   platform::RotatingLogFile* const logFile_;
+  std::deque<std::size_t> logLineLengths_;  // of the pane's lines, line break included
 };
 
 }  // namespace pavix::desktop

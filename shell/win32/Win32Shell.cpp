@@ -4,15 +4,13 @@
 #include "ConfigDialog.h"
 #include "LayoutControls.h"
 #include "LocalDateTime.h"
-#include "LogFolder.h"
 #include "MainWindow.h"
 #include "QrCodeDialog.h"
 #include "WideText.h"
 
 namespace pavix::desktop {
 
-Win32Shell::Win32Shell() : font_(MessageFont()) {
-  const std::filesystem::path file = platform::ProgramLogFile();
+Win32Shell::Win32Shell(const std::filesystem::path& file) : font_(MessageFont()) {
   if (file.empty()) return;
   logFile_ = std::make_unique<platform::RotatingLogFile>(
       file, platform::RotatingLogFile::Limits{},

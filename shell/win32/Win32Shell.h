@@ -3,10 +3,12 @@
 #include <windows.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "GdiHandles.h"
+#include "LogFolder.h"
 #include "MessageWindowDispatcher.h"
 #include "ReportingDispatcher.h"
 #include "RotatingLogFile.h"
@@ -22,7 +24,8 @@ class MainWindow;
 
 class Win32Shell final : public IProgramShell {
  public:
-  Win32Shell();
+  // Every log line also goes to `logFile`; none with an empty path.
+  explicit Win32Shell(const std::filesystem::path& logFile = platform::ProgramLogFile());
   ~Win32Shell() override;
 
   void ShowMessage(const std::string& text) override;

@@ -143,7 +143,7 @@ TEST(RotatingLogFileTest, AFolderThatCannotBeMadeIsReportedOnceAndLoggingGoesOn)
   EXPECT_EQ(troubles.Count(), 1u);
 }
 
-TEST(RotatingLogFileTest, AFailingStretchThatEndsIsReportedAgainWhenItFailsAnew) {
+TEST(RotatingLogFileTest, AFolderThatBecomesWritableTakesTheNextLinesWithoutAnotherReport) {
   test::TempDir folder;
   test::WriteFileText(folder / "logs", "in the way");
   Troubles troubles;

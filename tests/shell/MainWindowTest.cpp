@@ -451,7 +451,7 @@ TEST_F(MainWindow, ALocalStartWarnsOfASavedAddressThePcDoesNotHaveAndLeavesTheSe
     std::string saved;
     bool warned;
   };
-  std::vector<Case> cases{{"203.0.113.5", true}, {"", false}, {"pc.local", false}};
+  std::vector<Case> cases{{"203.0.113.5", true}, {"", false}, {"pc.local", false}, {"127.0.0.1", false}};
   // A test machine may have no address but loopback; the one it has must pass.
   if (!own.empty()) cases.push_back({own.front(), false});
   for (const auto& [saved, warned] : cases) {

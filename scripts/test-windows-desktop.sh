@@ -31,7 +31,7 @@ if [[ "${1:-}" != --inside-relay ]]; then
   if [[ ! -f "$build/CMakeCache.txt" ]]; then
     cmake --preset "$preset" -B "$build" >/dev/null
   fi
-  cmake --build "$build" -j "$jobs" --target pavix-print-server pavix_desktop_probe
+  cmake --build "$build" -j "$jobs" --target pavix-print-server pavix_desktop_probe pavix_desktop_tests
   if [[ ! -f build/native/CMakeCache.txt ]]; then
     cmake --preset native >/dev/null
   fi
@@ -117,7 +117,7 @@ exit_server() {
     sleep 1
     import -window root -crop "${w}x${h}+${x}+${y}" +repage "$shots/tray-menu.png"
     echo "     screenshot $shots/tray-menu.png"
-    probe choose 1 >/dev/null
+    probe choose 2 >/dev/null  # under 打开日志文件夹
   else
     probe post exit >/dev/null
   fi
@@ -234,6 +234,9 @@ check "a double-click on the tray icon shows the window again" test "$(probe vis
 
 # --- The pairing dialog -----------------------------------------------------
 probe click main FlatButton4 >/dev/null
+# 192.168.1.5 is none of this machine's addresses: said before the code shows.
+check "the pairing dialog first warns that 192.168.1.5 is not the PC's" \
+  bash -c "wine '$probe_exe' message 20 press | grep -q '^本机地址已变更：设置中的地址 192\.168\.1\.5 '"
 check "the pairing dialog opens" probe wait qrcode 30
 state=$(probe state qrcode | tr -d '\r')
 check "the pairing dialog has its size and caption" has_line "$state" 'client=261x344 caption=二维码'
@@ -502,6 +505,72 @@ busy_clicks() {
   check "退出 ends the program after the busy clicks" exit_server
 }
 busy_clicks
+
+# --- The log file: kept across a restart, its folder opened from the tray, a
+# folder that cannot be written said once while jobs still print; the saved
+# address checked at the start ----------------------------------------------
+log_file_cases() {
+  local port logs file first_run missing started_before
+  port=$(free_port)
+  logs="$WINEPREFIX/drive_c/ProgramData/PavixPrintServer/logs"
+  file="$logs/pavix-print-server.log"
+  for pair in PrinterType=2 PrinterModelType=1 LocalAddr=203.0.113.5 "LocalPort=$port" "PrinterName=$PAVIX_TEST_CUPS_QUEUE"; do
+    wine reg add "$settings_key" /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f $program_view >/dev/null 2>&1
+  done
+  start_server
+  check "a start with LocalAddr 203.0.113.5 logs the warning naming it" \
+    probe wait-log "本机地址已变更：设置中的地址 203.0.113.5 " 60
+  check "  ... and the window shows it" grep -q '^lblAddressWarning visible=1 .* text=本机已无地址 203.0.113.5：' \
+    <<<"$(probe state main | tr -d '\r')"
+  screenshot main main-window-address-warning.png
+  check "  ... the service prints all the same" prints_through "$port"
+  first_run=$(probe log main | tr -d '\r')
+  check "the log file starts with a UTF-8 byte-order mark" test "$(head -c 3 "$file" | xxd -p)" = efbbbf
+  check "退出 ends the first run" exit_server
+  started_before=$(grep -c '服务成功启动' "$file")
+  start_server
+  probe wait-log "服务成功启动" 60 >/dev/null
+  # Every line the first run's window showed, time stamp and all, in the file.
+  missing=$(grep -cvxFf <(tail -c +4 "$file" | tr -d '\r') <<<"$first_run")
+  check "after 退出 and a restart the log file holds the first run's lines ($missing missing)" test "$missing" = 0
+  second_run_written() {
+    for _ in $(seq 20); do (($(grep -c '服务成功启动' "$file") > started_before)) && return 0; sleep 0.5; done
+    return 1
+  }
+  check "  ... and the second run's after them" second_run_written
+
+  # The tray item goes to the shell, which Wine answers with its file
+  # manager on the folder: the call is seen as that process's command line.
+  folder_opened() {
+    local pid
+    for _ in $(seq 40); do
+      for pid in $(pgrep -f 'explorer|winefile' || true); do
+        tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qi 'PavixPrintServer.logs' && return 0
+      done
+      sleep 0.5
+    done
+    echo "  (no process opened the folder; running: $(pgrep -af 'explorer|winefile' | tr '\n' ';'))" >&2
+    return 1
+  }
+  probe post open-log-folder >/dev/null
+  check "the tray's 打开日志文件夹 opens the log folder through the shell" folder_opened
+  check "退出 ends the second run" exit_server
+
+  # A plain file where the folder belongs: no log file can be made.
+  rm -rf "$logs"
+  echo "in the way" >"$logs"
+  wine reg add "$settings_key" /v LocalAddr /t REG_SZ /d 127.0.0.1 /f $program_view >/dev/null 2>&1
+  start_server
+  check "an unwritable log folder is said in the window" probe wait-log "日志文件无法写入，日志仅显示在窗口中：" 60
+  check "  ... once" test "$(probe log main | tr -d '\r' | grep -c '日志文件无法写入')" = 1
+  check "  ... and jobs still print" prints_through "$port"
+  check "退出 ends the program without its log file" exit_server
+  rm -f "$logs"
+}
+log_file_cases
+# The Win32 log pane with 6,000 wrapped lines (about 80 s under Wine).
+check "the log pane keeps about the newest 5,000 whole lines" \
+  timeout 600 wine "$PWD/$build/tests/shell/pavix_desktop_tests.exe" --gtest_brief=1
 
 echo "Desktop screenshots in $shots"
 checks_summary

@@ -1,9 +1,15 @@
 #include "MemoryViews.h"
 
+#include <algorithm>
+
 namespace pavix {
 
 MemoryMainView::MemoryMainView() {
   for (const auto& control : kMainLayout) captions[control.id] = texts::ToSystemCodePage(control.caption);
+}
+
+void MemoryMainView::DropOldestLogLines(std::size_t count) {
+  log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(std::min(count, log.size())));
 }
 
 MemoryConfigView::MemoryConfigView() {

@@ -18,6 +18,7 @@ class MemoryMainView : public IMainView {
   MemoryMainView();
   void SetCaption(MainControl control, const std::string& caption) override { captions[control] = caption; }
   void AppendLogLine(const std::string& line) override { log.push_back(line); }
+  void DropOldestLogLines(std::size_t count) override;
   void SetWindowVisible(bool visible) override { windowVisible = visible; }
   void SetTrayIconVisible(bool visible) override { trayIconVisible = visible; }
   void SetTrayTip(const std::string& tip) override { trayTip = tip; }

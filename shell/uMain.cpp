@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "ExecutablePath.h"
+#include "PairingAddress.h"
 #include "SettingsVocabulary.h"
 #include "SingleInstance.h"
 #include "uCommon.h"
@@ -37,7 +38,12 @@ TPrinterAdpater& TfrmMain::Controller() const {
 }
 
 void TfrmMain::AddLog(const std::string& text) {
+  if (logLines_ >= kLogLinesKept + kLogLinesDroppedAtOnce) {
+    View().DropOldestLogLines(kLogLinesDroppedAtOnce);
+    logLines_ -= kLogLinesDroppedAtOnce;
+  }
   View().AppendLogLine(LogLine(now_(), text));
+  ++logLines_;
   // The line shows at once even while the UI thread is busy with a long action.
   shell_.ProcessMessages();
 }
@@ -88,6 +94,7 @@ void TfrmMain::FlatButton1Click() {
     controller.OnStateChanged = [this] { ShowServiceState(); };
     controller.StartService();
   }
+  CheckPairingAddress(true);
 }
 
 void TfrmMain::FlatButton2Click() {
@@ -141,6 +148,40 @@ void TfrmMain::ShowServiceState() {
   View().SetTrayTip(texts::ToSystemCodePage(retrying ? texts::kTrayTipRetrying : texts::kTrayTip));
 }
 
+void TfrmMain::WatchPairingAddress(platform::IUiDispatcher& ui) {
+  addressTimer_ = std::make_unique<UiTimer>(ui);
+  const auto check = [this](const auto& again) -> void {
+    if (ending_) return;
+    CheckPairingAddress(false);
+    addressTimer_->Schedule(kAddressCheckInterval, [again] { again(again); });
+  };
+  addressTimer_->Schedule(kAddressCheckInterval, [check] { check(check); });
+}
+
+void TfrmMain::CheckPairingAddress(bool atStart) {
+  std::optional<std::vector<std::string>> current;
+  std::string saved;
+  if (tag_ == kServiceMeantToRun && !ending_) {
+    try {
+      if (ReadSetting(settings::kPrinterType, "") == settings::kLocalPrinting) {
+        saved = ReadSetting(settings::kLocalAddr, "");
+        current = AddressesWithout(saved);
+      }
+    } catch (const SettingsFileError&) {
+      // The start has said what is wrong with the file.
+    }
+  }
+  if (!current) {
+    if (addressWarnedWith_) View().SetCaption(MainControl::lblAddressWarning, "");
+    addressWarnedWith_.reset();
+    return;
+  }
+  if (!atStart && addressWarnedWith_ == current) return;
+  addressWarnedWith_ = current;
+  View().SetCaption(MainControl::lblAddressWarning, texts::ToSystemCodePage(AddressGoneLabel(saved)));
+  AddLog(texts::ToSystemCodePage(AddressGoneText(saved, *current)));
+}
+
 std::unique_ptr<TPrinterAdpater> MakeServiceController(platform::IUiDispatcher& ui) {
   return std::make_unique<TPrinterAdpater>(ui);
 }
@@ -157,7 +198,9 @@ int RunPrintServer(IProgramShell& shell, const ControllerMaker& makeController, 
   form.Attach(shell.CreateMainWindow(form));
   std::unique_ptr<TPrinterAdpater> controller = makeController(shell.Ui());
   form.SetController(controller.get());
+  form.WatchPairingAddress(shell.Ui());
   const int exitCode = shell.RunMessageLoop();
+  form.StopWatchingPairingAddress();
   // The channels stop before the window goes: their last lines still have a log to go to.
   controller.reset();
   form.SetController(nullptr);

@@ -1,15 +1,20 @@
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "ControlLayout.h"
 #include "LocalDateTime.h"
 #include "Shell.h"
 #include "ShellTexts.h"
 #include "UiDispatcher.h"
+#include "UiTimer.h"
 #include "uPrinter.h"
 
 // The main window: the service mode, the start/stop, settings and pairing
@@ -17,10 +22,20 @@
 // from the single-instance check to the last window.
 namespace pavix {
 
-enum class MainControl { FlatPanel1, Label1, lblModel, FlatButton4, FlatButton2, FlatButton1, Panel1, Memo };
+enum class MainControl {
+  FlatPanel1,
+  Label1,
+  lblModel,
+  FlatButton4,
+  FlatButton2,
+  FlatButton1,
+  Panel1,
+  Memo,
+  lblAddressWarning,  // empty while the saved address is one of the PC's
+};
 
 inline constexpr WindowLayout kMainWindow{texts::kMainCaption, 440, 533};
-inline constexpr std::array<ControlLayout<MainControl>, 8> kMainLayout{{
+inline constexpr std::array<ControlLayout<MainControl>, 9> kMainLayout{{
     {MainControl::FlatPanel1, "FlatPanel1", ControlKind::Panel, "", 0, 0, 440, 77},
     {MainControl::Label1, "Label1", ControlKind::Label, texts::kModeLabel, 12, 15, 75, 13},
     {MainControl::lblModel, "lblModel", ControlKind::Label, "", 81, 15, 97, 13},
@@ -29,7 +44,14 @@ inline constexpr std::array<ControlLayout<MainControl>, 8> kMainLayout{{
     {MainControl::FlatButton1, "FlatButton1", ControlKind::Button, texts::kStartService, 353, 46, 70, 25},
     {MainControl::Panel1, "Panel1", ControlKind::Panel, "", 0, 77, 440, 2},
     {MainControl::Memo, "Memo", ControlKind::Memo, "", 0, 79, 440, 454},
+    {MainControl::lblAddressWarning, "lblAddressWarning", ControlKind::Label, "", 12, 30, 416, 13},
 }};
+// The log pane holds about the newest kLogLinesKept lines: the oldest go a
+// chunk at a time, so that an append stays cheap after months of running.
+inline constexpr std::size_t kLogLinesKept = 5000;
+inline constexpr std::size_t kLogLinesDroppedAtOnce = 500;
+// How often the saved address is compared with the PC's while serving locally.
+inline constexpr std::chrono::seconds kAddressCheckInterval{5};
 
 class IMainView {
  public:
@@ -37,6 +59,9 @@ class IMainView {
   virtual void SetCaption(MainControl control, const std::string& caption) = 0;
   // Appends one line at the end of the log pane.
   virtual void AppendLogLine(const std::string& line) = 0;
+  // Removes the first `count` lines of the log pane; a view that keeps no
+  // lines has nothing to do.
+  virtual void DropOldestLogLines(std::size_t /*count*/) {}
   virtual void SetWindowVisible(bool visible) = 0;
   virtual void SetTrayIconVisible(bool visible) = 0;
   virtual void SetTrayTip(const std::string& tip) = 0;
@@ -74,6 +99,14 @@ class TfrmMain {
   // The mode label, the button and the tray's tip after the controller's
   // state changed, also by a retry of its own.
   void ShowServiceState();
+  // While the local service is meant to run: compares the saved address with
+  // the PC's now and every kAddressCheckInterval, logging a warning when it
+  // is not among them (again at each start, or when the PC's addresses
+  // change) and showing it until it is resolved. The setting stays as it is.
+  void WatchPairingAddress(platform::IUiDispatcher& ui);
+  void CheckPairingAddress(bool atStart);
+  // Once the message loop has ended: no check runs while the program ends.
+  void StopWatchingPairingAddress() { addressTimer_.reset(); }
 
   // 100 while the service is meant to run, else 0 (FlatButton1's Tag).
   int Tag() const { return tag_; }
@@ -92,6 +125,10 @@ class TfrmMain {
   bool firstShowDone_ = false;
   bool firewallChecked_ = false;
   bool ending_ = false;  // "退出" was chosen
+  std::size_t logLines_ = 0;
+  // The PC's addresses when the missing saved address was last warned of.
+  std::optional<std::vector<std::string>> addressWarnedWith_;
+  std::unique_ptr<UiTimer> addressTimer_;
 };
 
 // A toolkit's side of the program: the main window and its message loop.

@@ -4,6 +4,7 @@
 #include "DESUtils.h"
 #include "Exception.h"
 #include "IntegerText.h"
+#include "PairingAddress.h"
 #include "QRCode.h"
 #include "SettingsVocabulary.h"
 #include "Shell.h"
@@ -87,6 +88,14 @@ bool ShowQrCodeDialog(IShell& shell) {
   if (const auto failure = PairingPrecheckFailure(settings)) {
     shell.ShowMessage(texts::ToSystemCodePage(*failure));
     return false;
+  }
+  // Said before the code shows: phones that scan it would post to an address
+  // nobody answers.
+  if (settings.Value(settings::kPrinterType) == settings::kLocalPrinting) {
+    const std::string saved = settings.Value(settings::kLocalAddr);
+    if (const auto current = AddressesWithout(saved)) {
+      shell.ShowMessage(texts::ToSystemCodePage(AddressGoneText(saved, *current)));
+    }
   }
   TfrmQrCode form(shell, std::move(settings));
   return shell.RunQrCodeDialog(form);

@@ -10,4 +10,9 @@ void OpenWebAddress(const std::string& url) {
   ::ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+void OpenFolder(const std::filesystem::path& folder) {
+  // The wide call: a folder's name may hold letters outside the code page.
+  ::ShellExecuteW(nullptr, L"open", folder.wstring().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
 }  // namespace pavix::platform

@@ -10,6 +10,8 @@ namespace pavix::desktop {
 inline constexpr unsigned kTrayCallbackMessage = 0x8000 + 1;
 // The command of the tray menu's "退出" item.
 inline constexpr unsigned kExitCommand = 40001;
+// The command of the tray menu's "打开日志文件夹" item.
+inline constexpr unsigned kOpenLogFolderCommand = 40002;
 // The control identifier of a layout table's entry.
 constexpr int ControlIdOf(std::size_t layoutIndex) { return 1000 + static_cast<int>(layoutIndex); }
 

@@ -73,7 +73,8 @@ HWND CreateLayoutControl(HWND parent, const ControlSpec& spec, HFONT font) {
     // The closed box keeps the table's height whatever the font.
     SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), spec.height - 6);
   }
-  if (spec.kind == ControlKind::Memo) SendMessageW(control, EM_SETLIMITTEXT, 0, 0);  // the log is never trimmed
+  // The log pane drops its oldest lines itself, a chunk at a time.
+  if (spec.kind == ControlKind::Memo) SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
   if (spec.checked) SendMessageW(control, BM_SETCHECK, BST_CHECKED, 0);
   return control;
 }

@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "Browser.h"
+#include "CodePage.h"
 #include "DesktopMessages.h"
 #include "LayoutControls.h"
 #include "WideText.h"
@@ -13,11 +15,12 @@ constexpr DWORD kMainExStyle = WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW;
 // The first display's work runs once the window is up, not inside ShowWindow.
 constexpr UINT kFormShowMessage = WM_APP + 2;
 constexpr COLORREF kTeal = RGB(0, 128, 128);
+constexpr COLORREF kWarningRed = RGB(192, 0, 0);
 
 }  // namespace
 
-MainWindow::MainWindow(IProgramShell& shell, TfrmMain& form, HFONT font)
-    : shell_(shell), form_(form), taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")) {
+MainWindow::MainWindow(IProgramShell& shell, TfrmMain& form, HFONT font, platform::RotatingLogFile* logFile)
+    : shell_(shell), form_(form), taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")), logFile_(logFile) {
   window_ = CreateHostedWindow(kMainWindowClass, kMainStyle, kMainExStyle, WideFromUtf8(kMainWindow.caption),
                                kMainWindow.clientWidth, kMainWindow.clientHeight, nullptr, *this);
   controls_ = CreateLayoutControls(Handle(), kMainLayout, font);
@@ -46,6 +49,39 @@ void MainWindow::AppendLogLine(const std::string& line) {
   const auto end = static_cast<WPARAM>(GetWindowTextLengthW(memo));
   SendMessageW(memo, EM_SETSEL, end, static_cast<LPARAM>(end));
   SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  logLineLengths_.push_back(text.size());
+  // The same line, time stamp and all, for whoever looks back after a restart.
+  if (logFile_ != nullptr) logFile_->Append(platform::SystemToUtf8(line));
+}
+
+void MainWindow::DropOldestLogLines(std::size_t count) {
+  // The pane wraps long lines, so its own line numbers are not the log's:
+  // the characters to drop are counted from what was appended.
+  std::size_t characters = 0;
+  for (; count > 0 && !logLineLengths_.empty(); --count) {
+    characters += logLineLengths_.front();
+    logLineLengths_.pop_front();
+  }
+  if (characters == 0) return;
+  HWND memo = Control(MainControl::Memo);
+  SendMessageW(memo, EM_SETSEL, 0, static_cast<LPARAM>(characters));
+  SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+}
+
+void MainWindow::ReportLogFileTrouble(const std::filesystem::path& file) {
+  RunUiAction(shell_, [this, &file] {
+    form_.AddLog(texts::ToSystemCodePage(texts::kLogFileUnwritable) +
+                 platform::Utf16ToSystem(std::u16string(file.u16string())));
+  });
+}
+
+void MainWindow::OpenLogFolder() const {
+  if (logFile_ == nullptr) return;
+  const std::filesystem::path folder = logFile_->File().parent_path();
+  std::error_code error;
+  // Before the first line the folder may not be there yet.
+  std::filesystem::create_directories(folder, error);
+  platform::OpenFolder(folder);
 }
 
 void MainWindow::SetWindowVisible(bool visible) {
@@ -66,6 +102,7 @@ void MainWindow::RunAtTopLevel(void (TfrmMain::*handler)()) {
 void MainWindow::OnCommand(int id) {
   // "退出" only asks the loops to end, which is sound at any depth.
   if (id == static_cast<int>(kExitCommand)) RunUiAction(shell_, [this] { form_.N1Click(); });
+  if (id == static_cast<int>(kOpenLogFolderCommand)) OpenLogFolder();
   if (id == ControlIdOf(IndexOf(kMainLayout, MainControl::FlatButton1))) RunAtTopLevel(&TfrmMain::FlatButton1Click);
   if (id == ControlIdOf(IndexOf(kMainLayout, MainControl::FlatButton2))) RunAtTopLevel(&TfrmMain::FlatButton2Click);
   if (id == ControlIdOf(IndexOf(kMainLayout, MainControl::FlatButton4)))
@@ -83,6 +120,9 @@ void MainWindow::OnTrayMessage(UINT mouseMessage) {
 void MainWindow::ShowTrayMenu() {
   HMENU menu = CreatePopupMenu();
   if (menu == nullptr) return;
+  if (logFile_ != nullptr) {
+    AppendMenuW(menu, MF_STRING, kOpenLogFolderCommand, WideFromUtf8(texts::kOpenLogFolder).c_str());
+  }
   AppendMenuW(menu, MF_STRING, kExitCommand, WideFromUtf8(texts::kExitMenuItem).c_str());
   POINT cursor{};
   GetCursorPos(&cursor);
@@ -136,6 +176,7 @@ LRESULT MainWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
       }
       if (control == Control(MainControl::lblModel)) SetTextColor(dc, kTeal);
+      if (control == Control(MainControl::lblAddressWarning)) SetTextColor(dc, kWarningRed);
       SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }

@@ -3,9 +3,12 @@
 #include <windows.h>
 
 #include <array>
+#include <deque>
+#include <filesystem>
 #include <memory>
 
 #include "GdiHandles.h"
+#include "RotatingLogFile.h"
 #include "TrayIcon.h"
 #include "WindowHost.h"
 #include "uMain.h"
@@ -16,7 +19,8 @@ namespace pavix::desktop {
 
 class MainWindow final : public IMainView, private IMessageHandler {
  public:
-  MainWindow(IProgramShell& shell, TfrmMain& form, HFONT font);
+  // Each log line also goes to `logFile` when there is one.
+  MainWindow(IProgramShell& shell, TfrmMain& form, HFONT font, platform::RotatingLogFile* logFile);
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -25,6 +29,9 @@ class MainWindow final : public IMainView, private IMessageHandler {
 
   void SetCaption(MainControl control, const std::string& caption) override;
   void AppendLogLine(const std::string& line) override;
+  void DropOldestLogLines(std::size_t count) override;
+  // The log file cannot be written: said in the window's log.
+  void ReportLogFileTrouble(const std::filesystem::path& file);
   void SetWindowVisible(bool visible) override;
   void SetTrayIconVisible(bool visible) override;
   void SetTrayTip(const std::string& tip) override;
@@ -36,6 +43,7 @@ class MainWindow final : public IMainView, private IMessageHandler {
   void RunAtTopLevel(void (TfrmMain::*handler)());
   void OnTrayMessage(UINT mouseMessage);
   void ShowTrayMenu();
+  void OpenLogFolder() const;
   void Paint();
   HWND Control(MainControl control) const;
 
@@ -45,6 +53,8 @@ class MainWindow final : public IMainView, private IMessageHandler {
   UniqueWindow window_;
   std::array<HWND, kMainLayout.size()> controls_{};
   std::unique_ptr<TrayIcon> tray_;
+  platform::RotatingLogFile* const logFile_;
+  std::deque<std::size_t> logLineLengths_;  // of the pane's lines, line break included
 };
 
 }  // namespace pavix::desktop

@@ -4,6 +4,7 @@
 #include "ConfigDialog.h"
 #include "DesktopMessages.h"
 #include "LayoutControls.h"
+#include "LocalDateTime.h"
 #include "MainWindow.h"
 #include "QrCodeDialog.h"
 #include "QuitRequests.h"
@@ -11,7 +12,24 @@
 
 namespace pavix::desktop {
 
-Win32Shell::Win32Shell() : font_(MessageFont()) {}
+Win32Shell::Win32Shell(const std::filesystem::path& file) : font_(MessageFont()) {
+  if (file.empty()) return;
+  logFile_ = std::make_unique<platform::RotatingLogFile>(
+      file, platform::RotatingLogFile::Limits{},
+      [this](const std::filesystem::path& failed) {
+        // From the writer's thread: the window says it on the UI thread.
+        try {
+          ui_.Post([this, failed] {
+            if (main_ != nullptr) main_->ReportLogFileTrouble(failed);
+          });
+        } catch (const platform::DispatcherClosedError&) {
+          // The program is ending; nobody would read it.
+        }
+      },
+      [](std::size_t count) {
+        return LogLine(platform::LocalNow(), std::string(texts::kLogLinesNotShownPrefix) + std::to_string(count));
+      });
+}
 
 Win32Shell::~Win32Shell() = default;
 
@@ -61,7 +79,7 @@ bool Win32Shell::RunConfigDialog(TfrmConfig& form) { return RunDialog<ConfigDial
 bool Win32Shell::RunQrCodeDialog(TfrmQrCode& form) { return RunDialog<QrCodeDialog>(form); }
 
 IMainView& Win32Shell::CreateMainWindow(TfrmMain& form) {
-  main_ = std::make_unique<MainWindow>(*this, form, font_.get());
+  main_ = std::make_unique<MainWindow>(*this, form, font_.get(), logFile_.get());
   return *main_;
 }
 

@@ -3,12 +3,15 @@
 #include <windows.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "GdiHandles.h"
+#include "LogFolder.h"
 #include "MessageWindowDispatcher.h"
 #include "ReportingDispatcher.h"
+#include "RotatingLogFile.h"
 #include "uMain.h"
 
 // The desktop program on Win32: the main window with its tray icon, the two
@@ -21,7 +24,8 @@ class MainWindow;
 
 class Win32Shell final : public IProgramShell {
  public:
-  Win32Shell();
+  // Every log line also goes to `logFile`; none with an empty path.
+  explicit Win32Shell(const std::filesystem::path& logFile = platform::ProgramLogFile());
   ~Win32Shell() override;
 
   void ShowMessage(const std::string& text) override;
@@ -50,6 +54,8 @@ class Win32Shell final : public IProgramShell {
   platform::MessageWindowDispatcher queue_;
   pavix::ReportingDispatcher ui_{queue_, *this};
   platform::UniqueFont font_;
+  // Outlives the main window, whose last lines it writes.
+  std::unique_ptr<platform::RotatingLogFile> logFile_;
   std::unique_ptr<MainWindow> main_;
   std::vector<HWND> modalDialogs_;
   std::atomic<bool> terminated_{false};

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "FakeShell.h"
+#include "HostAddresses.h"
+#include "PairingAddress.h"
 #include "RecordingSpooler.h"
 #include "RecordingSystemEntries.h"
 #include "SingleInstance.h"
@@ -382,6 +385,121 @@ TEST(AddLog, EachLineIsStampedAppendedAndPaintedAtOnce) {
   EXPECT_EQ(view.log, (std::vector<std::string>{platform::ShortDateText(midnight) + "  one",
                                                 platform::ShortDateText(midnight) + "  two"}));
   EXPECT_EQ(shell.processed, 2);
+}
+
+TEST(AddLog, ThePaneKeepsAboutTheNewestLinesWhateverHowManyWereWritten) {
+  test::FakeShell shell;
+  MemoryMainView view;
+  TfrmMain form(shell, [] { return platform::CalendarDateTime{2026, 12, 10, 9, 30, 0}; });
+  form.Attach(view);
+  std::size_t mostHeld = 0;
+  std::size_t bytesAtTenThousand = 0;
+  constexpr int kLines = 60000;  // months of a busy shop's lines, in miniature
+  for (int number = 0; number < kLines; ++number) {
+    form.AddLog("line " + std::to_string(number));
+    mostHeld = std::max(mostHeld, view.log.size());
+    if (number == 10000) {
+      for (const auto& line : view.log) bytesAtTenThousand += line.size();
+    }
+  }
+  EXPECT_LE(mostHeld, kLogLinesKept + kLogLinesDroppedAtOnce);
+  ASSERT_GE(view.log.size(), kLogLinesKept);
+  // The newest lines, in order, none missing between them.
+  for (std::size_t index = 0; index < view.log.size(); ++index) {
+    const int number = kLines - static_cast<int>(view.log.size() - index);
+    ASSERT_TRUE(view.log[index].ends_with("  line " + std::to_string(number))) << view.log[index];
+  }
+  // What the pane holds stays the same size from ten thousand lines to sixty
+  // thousand (the numbers grow by a digit, nothing more).
+  std::size_t bytesAtEnd = 0;
+  for (const auto& line : view.log) bytesAtEnd += line.size();
+  EXPECT_LT(bytesAtEnd, bytesAtTenThousand + bytesAtTenThousand / 5);
+}
+
+// The PC's addresses as the test sets them, counting the look-ups.
+struct StandInAddresses {
+  std::mutex mutex;
+  std::vector<std::string> addresses;
+  int lookUps = 0;
+
+  HostAddressLister Lister() {
+    return [this](std::vector<std::string>& out) {
+      std::lock_guard lock(mutex);
+      ++lookUps;
+      out = addresses;
+      return true;
+    };
+  }
+  void Set(std::vector<std::string> now) {
+    std::lock_guard lock(mutex);
+    addresses = std::move(now);
+  }
+  int LookUps() {
+    std::lock_guard lock(mutex);
+    return lookUps;
+  }
+};
+
+std::string AddressWarning(const std::string& saved, const std::vector<std::string>& current) {
+  return texts::ToSystemCodePage(AddressGoneText(saved, current));
+}
+
+TEST_F(MainWindow, ALocalStartWarnsOfASavedAddressThePcDoesNotHaveAndLeavesTheSettingAlone) {
+  std::vector<std::string> own;
+  ASSERT_TRUE(platform::ListHostIPv4Addresses(own));
+  struct Case {
+    std::string saved;
+    bool warned;
+  };
+  std::vector<Case> cases{{"203.0.113.5", true}, {"", false}, {"pc.local", false}, {"127.0.0.1", false}};
+  // A test machine may have no address but loopback; the one it has must pass.
+  if (!own.empty()) cases.push_back({own.front(), false});
+  for (const auto& [saved, warned] : cases) {
+    SCOPED_TRACE("LocalAddr=" + saved);
+    test::FreshSettingsStore fresh;
+    test::StoreSettings({{"PrinterType", "2"}, {"PrinterName", "Receipt"}, {"LocalAddr", saved.c_str()}});
+    logged.clear();
+    Run();
+    const auto lines = LoggedTexts();
+    const std::string warning = AddressWarning(saved, own);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), warning), warned ? 1 : 0);
+    EXPECT_EQ(shownCaptions[MainControl::lblAddressWarning],
+              warned ? texts::ToSystemCodePage(AddressGoneLabel(saved)) : "");
+    if (warned) {
+      EXPECT_NE(warning.find("203.0.113.5"), std::string::npos);
+      for (const auto& address : own) EXPECT_NE(warning.find(address), std::string::npos) << address;
+    }
+    EXPECT_EQ(ReadSetting("LocalAddr", ""), saved);
+  }
+}
+
+TEST_F(MainWindow, AnAddressThatGoesWhileServingIsWarnedOfOnceAndTheWarningClearsWhenItComesBack) {
+  StandInAddresses host;
+  host.Set({"192.168.1.5"});
+  ScopedHostAddressesOverride useHost(host.Lister());
+  test::StoreSettings({{"PrinterType", "2"}, {"PrinterName", "Receipt"}, {"LocalAddr", "192.168.1.5"}});
+  const std::string warning = AddressWarning("192.168.1.5", {"192.168.1.9"});
+  const auto warned = [&] {
+    return std::any_of(log->begin(), log->end(), [&](const std::string& line) { return line.ends_with(warning); });
+  };
+  const auto warningsLogged = [&] {
+    return std::count_if(log->begin(), log->end(), [&](const std::string& line) { return line.ends_with(warning); });
+  };
+  Run([&](TfrmMain&, MemoryMainView&) {
+    EXPECT_FALSE(warned()) << "the saved address is the PC's at the start";
+    host.Set({"192.168.1.9"});  // the router handed out another one
+    ASSERT_TRUE(ServeUntil(warned, 20s));
+    EXPECT_EQ((*captions)[MainControl::lblAddressWarning], texts::ToSystemCodePage(AddressGoneLabel("192.168.1.5")));
+    // Another look at the same addresses says nothing new.
+    const int seen = host.LookUps();
+    ASSERT_TRUE(ServeUntil([&] { return host.LookUps() > seen; }, 20s));
+    EXPECT_EQ(warningsLogged(), 1);
+
+    host.Set({"192.168.1.9", "192.168.1.5"});
+    ASSERT_TRUE(ServeUntil([&] { return (*captions)[MainControl::lblAddressWarning].empty(); }, 20s));
+    EXPECT_EQ(warningsLogged(), 1);
+  });
+  EXPECT_EQ(ReadSetting("LocalAddr", ""), "192.168.1.5");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "DESUtils.h"
 #include "FakeShell.h"
+#include "PairingAddress.h"
 #include "QRCode.h"
 #include "TestSupport.h"
 #include "uCommon.h"
@@ -135,6 +136,34 @@ TEST_F(PairingDialog, AnAddressTooLongForTheSymbolSaysSoInsteadOfShowingACode) {
     } else {
       EXPECT_EQ(shell.messages, std::vector<std::string>{texts::ToSystemCodePage(texts::kPairingTooLong)});
       EXPECT_EQ(picture, nullptr);
+    }
+  }
+}
+
+TEST_F(PairingDialog, ACodeForAnAddressThePcNoLongerHasIsWarnedOfBeforeItShows) {
+  ScopedHostAddressesOverride host([](std::vector<std::string>& addresses) {
+    addresses = {"192.168.1.9", "10.0.0.4"};
+    return true;
+  });
+  for (const char* saved : {"203.0.113.5", "10.0.0.4"}) {
+    SCOPED_TRACE(saved);
+    test::FreshSettingsStore fresh;
+    Store({{"PrinterType", "2"}, {"PrinterModelType", "1"}, {"LocalAddr", saved}, {"LocalPort", "8212"}});
+    shell.messages.clear();
+    picture.reset();
+    shell.qrCodeScript = [&](TfrmQrCode& form, MemoryQrCodeView& view) {
+      // The warning came first: the code is still there for whoever knows better.
+      EXPECT_EQ(shell.messages.size(), saved == std::string("203.0.113.5") ? 1u : 0u);
+      picture = std::move(view.picture);
+      form.FlatButton1Click();
+    };
+    EXPECT_TRUE(ShowQrCodeDialog(shell));
+    EXPECT_NE(picture, nullptr);
+    if (saved == std::string("203.0.113.5")) {
+      EXPECT_EQ(shell.messages, std::vector<std::string>{texts::ToSystemCodePage(
+                                    AddressGoneText("203.0.113.5", {"192.168.1.9", "10.0.0.4"}))});
+    } else {
+      EXPECT_TRUE(shell.messages.empty());
     }
   }
 }

@@ -30,7 +30,8 @@ constexpr const char* kUsage =
     "usage: pavix_desktop_probe wait WINDOW SECONDS | wait-gone WINDOW SECONDS | visible WINDOW\n"
     "       | state WINDOW | rect WINDOW | log | wait-log TEXT SECONDS\n"
     "       | click WINDOW CONTROL | set-text WINDOW CONTROL TEXT | select WINDOW CONTROL ITEM\n"
-    "       | message SECONDS [press] | post close|exit|tray-dblclick | tray-menu | choose N | pairing-text\n"
+    "       | message SECONDS [press] | post close|exit|tray-dblclick|open-log-folder | tray-menu | choose N\n"
+    "       | pairing-text\n"
     "       | answers WINDOW SECONDS MILLISECONDS\n"
     "WINDOW: main, config or qrcode; CONTROL: a name of the window's layout table\n";
 
@@ -294,6 +295,9 @@ int Run(const std::vector<std::string>& args) {
     if (what == "close") return PostMessageW(main, WM_CLOSE, 0, 0) ? 0 : 1;
     if (what == "exit") return PostMessageW(main, WM_COMMAND, MAKEWPARAM(desktop::kExitCommand, 0), 0) ? 0 : 1;
     if (what == "tray-dblclick") return PostMessageW(main, desktop::kTrayCallbackMessage, 1, WM_LBUTTONDBLCLK) ? 0 : 1;
+    if (what == "open-log-folder") {
+      return PostMessageW(main, WM_COMMAND, MAKEWPARAM(desktop::kOpenLogFolderCommand, 0), 0) ? 0 : 1;
+    }
     throw std::runtime_error("nothing to post called " + what);
   }
   if (command == "answers") {

@@ -18,10 +18,11 @@ class ITerminationWatch {
 // thread leaves these signals to the watch.
 std::unique_ptr<ITerminationWatch> WatchTerminationRequests(std::function<void()> onRequest);
 
-// While it lives, the threads that this thread starts take none of the
-// signals meant for the whole process (POSIX; nothing on Windows): a thread
-// that must start before the watches, such as the log's writer, would
-// otherwise take a SIGTERM or a SIGHUP itself and end the program.
+// While it lives, this thread and the threads it starts take none of the
+// signals meant for the whole process (POSIX; nothing on Windows), which are
+// left to the watches that wait for them: a thread started before the
+// watches would otherwise take a SIGTERM or a SIGHUP itself and end the
+// program. A signal that comes before its watch waits for it.
 class SignalsKeptFromNewThreads {
  public:
   SignalsKeptFromNewThreads();

@@ -14,6 +14,11 @@
 namespace pavix {
 
 int RunHeadless(HeadlessMode mode) {
+  // Before any thread starts: every thread made from here on leaves the
+  // process's signals to the watches that wait for them (a timer's or the
+  // log writer's thread would otherwise take a SIGTERM itself and end the
+  // program at once). One that comes before its watch waits for it.
+  const platform::SignalsKeptFromNewThreads signalsForTheWatches;
   if (mode == HeadlessMode::SystemService) platform::LeaveAutostartToServiceManager();
   // Declared first, so that it outlives the shell's queue, which may still hold a ping.
   const std::unique_ptr<platform::IServiceNotifier> notifier = platform::ServiceManagerNotifier();
@@ -21,17 +26,13 @@ int RunHeadless(HeadlessMode mode) {
   // (a full pipe, a journal that lags) never holds up the UI thread, its
   // jobs or a SIGTERM.
   platform::StandardOutput output;
-  const auto log = [&output] {
-    const platform::SignalsKeptFromNewThreads quietWriter;
-    return std::make_unique<LogWriter>(
-        [&output](std::string_view bytes, const std::stop_token& stop) { return output.Write(bytes, stop); },
-        [](std::size_t count) {
-          return LogLine(platform::LocalNow(),
-                         texts::ToSystemCodePage(texts::kLogLinesNotShownPrefix) + std::to_string(count));
-        },
-        LogWriter::Limits{});
-  }();
-  TerminalShell shell([&log](std::string line) { log->Append(std::move(line)); }, std::cerr, std::cerr);
+  LogWriter log([&output](std::string_view bytes, const std::stop_token& stop) { return output.Write(bytes, stop); },
+                [](std::size_t count) {
+                  return LogLine(platform::LocalNow(),
+                                 texts::ToSystemCodePage(texts::kLogLinesNotShownPrefix) + std::to_string(count));
+                },
+                LogWriter::Limits{});
+  TerminalShell shell([&log](std::string line) { log.Append(std::move(line)); }, std::cerr, std::cerr);
   shell.serviceNotifier = notifier.get();
   // Before the single-instance claim names this process to the settings
   // command: from then on a SIGHUP must reload, not end the server.

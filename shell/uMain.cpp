@@ -1,7 +1,9 @@
 #include "uMain.h"
 
+#include "CodePage.h"
 #include "Exception.h"
 #include "ExecutablePath.h"
+#include "PrinterWatch.h"
 #include "SettingsVocabulary.h"
 #include "SingleInstance.h"
 #include "uCommon.h"
@@ -86,6 +88,7 @@ void TfrmMain::FlatButton1Click() {
     View().SetCaption(MainControl::FlatButton1, texts::ToSystemCodePage(texts::kStopService));
     controller.LogCallback = [this](const std::string& text) { AddLog(text); };
     controller.OnStateChanged = [this] { ShowServiceState(); };
+    controller.OnPrinterStateChanged = [this] { ShowServiceState(); };
     controller.StartService();
   }
 }
@@ -126,6 +129,12 @@ void TfrmMain::N1Click() {
 void TfrmMain::ShowServiceState() {
   using State = TPrinterAdpater::ServiceState;
   const State state = Controller().State();
+  // Said only while serving: a stopped service watches no printer.
+  const auto printer = Controller().PrinterState();
+  const std::string printerText =
+      printer ? texts::ToSystemCodePage(texts::kPrinterStateLabel) + platform::Utf8ToSystem(PrinterStateText(*printer))
+              : std::string();
+  View().SetCaption(MainControl::lblPrinterState, printerText);
   if (state == State::Stopped) {
     View().SetTrayTip(texts::ToSystemCodePage(texts::kTrayTip));
     return;
@@ -138,7 +147,9 @@ void TfrmMain::ShowServiceState() {
   View().SetCaption(MainControl::lblModel,
                     texts::ToSystemCodePage(cloud ? (retrying ? texts::kCloudModeRetrying : texts::kCloudMode)
                                                   : (retrying ? texts::kLocalModeRetrying : texts::kLocalMode)));
-  View().SetTrayTip(texts::ToSystemCodePage(retrying ? texts::kTrayTipRetrying : texts::kTrayTip));
+  std::string tip = texts::ToSystemCodePage(retrying ? texts::kTrayTipRetrying : texts::kTrayTip);
+  if (!printerText.empty()) tip += texts::ToSystemCodePage(texts::kTrayTipPrinterSeparator) + printerText;
+  View().SetTrayTip(tip);
 }
 
 std::unique_ptr<TPrinterAdpater> MakeServiceController(platform::IUiDispatcher& ui) {

@@ -17,10 +17,20 @@
 // from the single-instance check to the last window.
 namespace pavix {
 
-enum class MainControl { FlatPanel1, Label1, lblModel, FlatButton4, FlatButton2, FlatButton1, Panel1, Memo };
+enum class MainControl {
+  FlatPanel1,
+  Label1,
+  lblModel,
+  FlatButton4,
+  FlatButton2,
+  FlatButton1,
+  Panel1,
+  Memo,
+  lblPrinterState,
+};
 
 inline constexpr WindowLayout kMainWindow{texts::kMainCaption, 440, 533};
-inline constexpr std::array<ControlLayout<MainControl>, 8> kMainLayout{{
+inline constexpr std::array<ControlLayout<MainControl>, 9> kMainLayout{{
     {MainControl::FlatPanel1, "FlatPanel1", ControlKind::Panel, "", 0, 0, 440, 77},
     {MainControl::Label1, "Label1", ControlKind::Label, texts::kModeLabel, 12, 15, 75, 13},
     {MainControl::lblModel, "lblModel", ControlKind::Label, "", 81, 15, 97, 13},
@@ -29,6 +39,7 @@ inline constexpr std::array<ControlLayout<MainControl>, 8> kMainLayout{{
     {MainControl::FlatButton1, "FlatButton1", ControlKind::Button, texts::kStartService, 353, 46, 70, 25},
     {MainControl::Panel1, "Panel1", ControlKind::Panel, "", 0, 77, 440, 2},
     {MainControl::Memo, "Memo", ControlKind::Memo, "", 0, 79, 440, 454},
+    {MainControl::lblPrinterState, "lblPrinterState", ControlKind::Label, "", 184, 15, 240, 13},
 }};
 
 class IMainView {

@@ -147,9 +147,18 @@ PrinterState PrinterStateOf(ipp_t* printer) {
     }
     if (rank(found) > rank(state)) state = found;
   }
-  if (state == PrinterState::Ready &&
-      IntegerAttribute(printer, "printer-state", IPP_PSTATE_IDLE) == IPP_PSTATE_STOPPED) {
-    state = PrinterState::Paused;
+  const int queueState = IntegerAttribute(printer, "printer-state", IPP_PSTATE_IDLE);
+  if (state == PrinterState::Ready && queueState == IPP_PSTATE_STOPPED) state = PrinterState::Paused;
+  // A network backend that cannot reach the printer retries and clears its
+  // reasons between tries; only its message tells (in English: a scheduler
+  // in another language is read by its reasons alone).
+  if (state == PrinterState::Ready && queueState == IPP_PSTATE_PROCESSING) {
+    const char* message = ippGetString(ippFindAttribute(printer, "printer-state-message", IPP_TAG_TEXT), 0, nullptr);
+    for (const char* unreachable :
+         {"The printer may not exist or is unavailable at this time.", "The printer is unreachable at this time.",
+          "The printer is not responding.", "The printer is in use.", "Connecting to printer."}) {
+      if (message != nullptr && std::string_view(message) == unreachable) return PrinterState::Offline;
+    }
   }
   return state;
 }
@@ -445,7 +454,7 @@ class CupsSpooler final : public ISpooler {
   // which libcups keeps open between the watch's looks.
   PrinterState StateOf(const std::string& printerName) override {
     JobRequest printer(IPP_OP_GET_PRINTER_ATTRIBUTES, SystemToUtf8(printerName), 0);
-    printer.Ask({"printer-state", "printer-state-reasons"});
+    printer.Ask({"printer-state", "printer-state-reasons", "printer-state-message"});
     ipp_t* answer = printer.Send(CUPS_HTTP_DEFAULT);
     return answer != nullptr ? PrinterStateOf(answer) : PrinterState::Unknown;
   }

@@ -504,9 +504,9 @@ busy_clicks() {
 busy_clicks
 
 # --- The printer watch: the printer's state beside the mode, one log line a
-# change; the virtual printer's state file, then a Wine printer's registry ---
+# change, with the virtual printer's state file; a Wine printer reads ready ---
 printer_watch() {
-  local port folder="$scratch/watched-printer" printers_key
+  local port folder="$scratch/watched-printer"
   mkdir -p "$folder"
   port=$(free_port)
   main_shows() {  # pattern seconds
@@ -537,17 +537,12 @@ printer_watch() {
   check "退出 ends the program after the printer watch" exit_server
   unset PAVIX_VIRTUAL_PRINTER_DIR
 
-  # A Wine printer (the CUPS queue): GetPrinter level 2 as Wine answers it.
+  # A Wine printer (the CUPS queue): GetPrinter level 2 as Wine answers it,
+  # which is all Wine tells (README, "The printer watch").
   wine reg add "$settings_key" /v PrinterName /t REG_SZ /d "$PAVIX_TEST_CUPS_QUEUE" /f $program_view >/dev/null 2>&1
-  printers_key="HKLM\\System\\CurrentControlSet\\Control\\Print\\Printers\\$PAVIX_TEST_CUPS_QUEUE"
   start_server
   probe wait-log "服务成功启动" 60 >/dev/null
   check "a Wine printer reads ready" main_shows '^lblPrinterState visible=1 .*text=打印机：正常$' 15
-  wine reg add "$printers_key" /v Status /t REG_DWORD /d 16 /f >/dev/null 2>&1
-  check "  ... and out of paper with PRINTER_STATUS_PAPER_OUT in its Status" \
-    probe wait-log "打印机【$PAVIX_TEST_CUPS_QUEUE】：缺纸" 15
-  wine reg add "$printers_key" /v Status /t REG_DWORD /d 0 /f >/dev/null 2>&1
-  check "  ... and ready again" probe wait-log "打印机【$PAVIX_TEST_CUPS_QUEUE】：已恢复正常" 15
   check "退出 ends the program after the Wine printer's watch" exit_server
 }
 printer_watch

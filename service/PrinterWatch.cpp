@@ -53,7 +53,14 @@ void PrinterWatch::Watch(std::stop_token stop) {
   std::condition_variable_any wakeUp;
   std::optional<PrinterState> counted;
   std::optional<PrinterState> lastLook;
-  while (!stop.stop_requested()) {
+  const auto pause = [&] {
+    std::unique_lock lock(mutex);
+    wakeUp.wait_for(lock, stop, interval_, [] { return false; });
+    return !stop.stop_requested();
+  };
+  // The first look waits too: a start has the channel to bring up, and
+  // asking the spooler at that moment would only compete with it.
+  while (pause()) {
     const PrinterState look = platform::CurrentSpooler().StateOf(printerName_);
     if (look == lastLook && look != counted) {
       counted = look;
@@ -62,8 +69,6 @@ void PrinterWatch::Watch(std::stop_token stop) {
       });
     }
     lastLook = look;
-    std::unique_lock lock(mutex);
-    wakeUp.wait_for(lock, stop, interval_, [] { return false; });
   }
 }
 

@@ -110,23 +110,27 @@ TEST(PrinterWatchTest, TroubleAtTheStartIsLoggedAndAnUntoldStateIsNot) {
 TEST(PrinterWatchTest, AStateMustLastTwoLooksToCount) {
   WatchFixture f;
   f.spooler.SetPrinterInfo(0);
-  auto watch = f.Watch(1h);
-  ASSERT_TRUE(f.spooler.WaitForStateQuestions(1, 5s));
-  f.spooler.SetPrinterInfo(kPrinterOffline);
-  // The second look is an hour away: one look alone never reported.
+  auto watch = f.Watch(300ms);
   ASSERT_TRUE(test::ServeUntil(
-                  f.ui, [] { return false; }, 200ms) == false);
-  EXPECT_EQ(f.changes, 0);
-  EXPECT_FALSE(watch->State().has_value());
+      f.ui, [&] { return f.changes == 1; }, 5s));
+  const int asked = f.spooler.StateQuestions();
+  f.spooler.SetPrinterInfo(kPrinterOffline);
+  ASSERT_TRUE(f.spooler.WaitForStateQuestions(asked + 1, 5s));
+  f.spooler.SetPrinterInfo(0);  // well before the next look
+  ASSERT_TRUE(f.Looked(3));
+  f.ui.ProcessPending();
+  EXPECT_EQ(f.changes, 1);
+  EXPECT_TRUE(f.lines.empty());
+  EXPECT_EQ(watch->State(), PrinterState::Ready);
 }
 
 TEST(PrinterWatchTest, AStopEndsTheWaitAtOnce) {
   WatchFixture f;
   auto watch = f.Watch(1h);
-  ASSERT_TRUE(f.spooler.WaitForStateQuestions(1, 5s));
   const auto before = std::chrono::steady_clock::now();
   watch.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  EXPECT_EQ(f.spooler.StateQuestions(), 0) << "the first look waits one interval too";
 }
 
 // Serves nothing: the controller's side is what is tested.

@@ -40,11 +40,12 @@ struct WatchFixture {
         ui, "Receipt", [this](const std::string& line) { lines.push_back(platform::SystemToUtf8(line)); },
         [this] { ++changes; }, interval);
   }
-  // Serves the UI until the spooler was asked `more` more times: the watch looked.
+  // Waits until the spooler was asked `more` more times (the watch looked),
+  // then runs what it posted meanwhile.
   bool Looked(int more) {
-    const int target = spooler.StateQuestions() + more;
-    return test::ServeUntil(
-        ui, [&] { return spooler.StateQuestions() >= target; }, 5s);
+    if (!spooler.WaitForStateQuestions(spooler.StateQuestions() + more, 5s)) return false;
+    ui.ProcessPending();
+    return true;
   }
 };
 
@@ -82,7 +83,6 @@ TEST(PrinterWatchTest, LogsEachChangeOnceAndNothingWhileTheStateStays) {
     EXPECT_EQ(watch->State(), step.state) << step.line;
     // Many more looks at the same state say nothing more.
     ASSERT_TRUE(f.Looked(10));
-    f.ui.ProcessPending();
     EXPECT_EQ(f.lines, std::vector<std::string>{step.line});
   }
 }
@@ -118,7 +118,6 @@ TEST(PrinterWatchTest, AStateMustLastTwoLooksToCount) {
   ASSERT_TRUE(f.spooler.WaitForStateQuestions(asked + 1, 5s));
   f.spooler.SetPrinterInfo(0);  // well before the next look
   ASSERT_TRUE(f.Looked(3));
-  f.ui.ProcessPending();
   EXPECT_EQ(f.changes, 1);
   EXPECT_TRUE(f.lines.empty());
   EXPECT_EQ(watch->State(), PrinterState::Ready);

@@ -34,6 +34,13 @@ class SpoolerWithVirtualPrinter final : public ISpooler {
     return printers;
   }
 
+  PrinterState StateOf(const std::string& printerName) override {
+    if (auto virtualPrinter = ConfiguredVirtualPrinter(); virtualPrinter && IsVirtual(printerName)) {
+      return virtualPrinter->State();
+    }
+    return os_.StateOf(printerName);
+  }
+
   std::optional<std::string> DefaultPrinter() override {
     std::optional<std::string> printer = os_.DefaultPrinter();
     if (!printer && ConfiguredVirtualPrinter()) printer = kVirtualPrinterName;

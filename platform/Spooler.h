@@ -76,6 +76,17 @@ class IPrinterConnection {
   virtual std::unique_ptr<ISpooledDocument> TakeSpooledDocument() { return nullptr; }
 };
 
+// How a printer stands between jobs, as far as its spooler tells.
+enum class PrinterState {
+  Ready,
+  Offline,
+  Paused,
+  OutOfPaper,
+  DoorOpen,  // a door or cover is open
+  Error,
+  Unknown,  // the spooler cannot tell, or did not answer
+};
+
 class ISpooler {
  public:
   virtual ~ISpooler() = default;
@@ -84,6 +95,9 @@ class ISpooler {
   // The local printers and printer connections, in the system's order.
   virtual std::vector<std::string> InstalledPrinters() = 0;
   virtual std::optional<std::string> DefaultPrinter() = 0;
+  // One cheap question about the printer, for a watch that asks every few
+  // seconds from a thread of its own; Unknown where the spooler cannot tell.
+  virtual PrinterState StateOf(const std::string& /*printerName*/) { return PrinterState::Unknown; }
 };
 
 // The spooler the print service uses: the system's, together with the virtual

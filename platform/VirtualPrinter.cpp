@@ -297,4 +297,17 @@ std::unique_ptr<IPrinterConnection> VirtualPrinter::Open(std::string& errorText)
   return nullptr;
 }
 
+PrinterState VirtualPrinter::State() const {
+  std::ifstream file(folder_ / kVirtualPrinterStateFile);
+  if (!file) return PrinterState::Ready;
+  std::string word;
+  file >> word;
+  static const std::map<std::string, PrinterState, std::less<>> kWords = {
+      {"ready", PrinterState::Ready},          {"offline", PrinterState::Offline},    {"paused", PrinterState::Paused},
+      {"paper-out", PrinterState::OutOfPaper}, {"door-open", PrinterState::DoorOpen}, {"error", PrinterState::Error},
+  };
+  const auto found = kWords.find(word);
+  return found != kWords.end() ? found->second : PrinterState::Unknown;
+}
+
 }  // namespace pavix::platform

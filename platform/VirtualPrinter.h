@@ -10,6 +10,7 @@ namespace pavix::platform {
 
 inline constexpr const char* kVirtualPrinterName = "Pavix Virtual Printer";
 inline constexpr const char* kVirtualPrinterDirVariable = "PAVIX_VIRTUAL_PRINTER_DIR";
+inline constexpr const char* kVirtualPrinterStateFile = "printer-state";
 
 // A receipt printer that files each raw document in a folder as
 // NNNNNN-pavix.prn, numbering on from the highest file already there. A
@@ -20,6 +21,11 @@ class VirtualPrinter {
   explicit VirtualPrinter(std::filesystem::path folder) : folder_(std::move(folder)) {}
   std::unique_ptr<IPrinterConnection> Open(std::string& errorText) const;
   const std::filesystem::path& Folder() const { return folder_; }
+  // Ready, unless the folder holds a file kVirtualPrinterStateFile whose
+  // first word names another state (offline, paused, paper-out, door-open,
+  // error); any other word is Unknown. So a demonstration or a test can turn
+  // the printer's trouble on and off from outside.
+  PrinterState State() const;
 
  private:
   std::filesystem::path folder_;

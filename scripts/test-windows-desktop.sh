@@ -571,6 +571,49 @@ log_file_cases
 # The Win32 log pane with 6,000 wrapped lines (about 80 s under Wine).
 check "the log pane keeps about the newest 5,000 whole lines" \
   timeout 600 wine "$PWD/$build/tests/shell/pavix_desktop_tests.exe" --gtest_brief=1
+# --- The printer watch: the printer's state beside the mode, one log line a
+# change, with the virtual printer's state file; a Wine printer reads ready ---
+printer_watch() {
+  local port folder="$scratch/watched-printer"
+  mkdir -p "$folder"
+  port=$(free_port)
+  main_shows() {  # pattern seconds
+    local end=$((SECONDS + $2))
+    while ((SECONDS < end)); do
+      probe state main | tr -d '\r' | grep -q "$1" && return 0
+      sleep 0.5
+    done
+    return 1
+  }
+  for pair in PrinterType=2 PrinterModelType=1 LocalAddr=127.0.0.1 "LocalPort=$port" "PrinterName=Pavix Virtual Printer"; do
+    wine reg add "$settings_key" /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f $program_view >/dev/null 2>&1
+  done
+  PAVIX_VIRTUAL_PRINTER_DIR=$(winepath -w "$folder" 2>/dev/null | tr -d '\r')
+  export PAVIX_VIRTUAL_PRINTER_DIR
+  start_server
+  probe wait-log "服务成功启动" 60 >/dev/null
+  check "the window shows the printer ready beside the mode" main_shows '^lblPrinterState visible=1 .*text=打印机：正常$' 15
+  echo paper-out >"$folder/printer-state"
+  check "paper out: one log line" probe wait-log "打印机【Pavix Virtual Printer】：缺纸" 15
+  check "  ... and the window shows it" main_shows '^lblPrinterState visible=1 .*text=打印机：缺纸$' 5
+  import -window root "$shots/main-printer-out-of-paper.png" 2>/dev/null
+  rm -f "$folder/printer-state"
+  check "ready again: one log line" probe wait-log "打印机【Pavix Virtual Printer】：已恢复正常" 15
+  check "  ... and the window shows it" main_shows '^lblPrinterState visible=1 .*text=打印机：正常$' 5
+  check "  ... the paper line was logged once" \
+    test "$(probe log main | grep -c '打印机【Pavix Virtual Printer】：缺纸')" -eq 1
+  check "退出 ends the program after the printer watch" exit_server
+  unset PAVIX_VIRTUAL_PRINTER_DIR
+
+  # A Wine printer (the CUPS queue): GetPrinter level 2 as Wine answers it,
+  # which is all Wine tells (README, "The printer watch").
+  wine reg add "$settings_key" /v PrinterName /t REG_SZ /d "$PAVIX_TEST_CUPS_QUEUE" /f $program_view >/dev/null 2>&1
+  start_server
+  probe wait-log "服务成功启动" 60 >/dev/null
+  check "a Wine printer reads ready" main_shows '^lblPrinterState visible=1 .*text=打印机：正常$' 15
+  check "退出 ends the program after the Wine printer's watch" exit_server
+}
+printer_watch
 
 echo "Desktop screenshots in $shots"
 checks_summary

@@ -45,13 +45,19 @@ TPrinterAdpater::TPrinterAdpater(platform::IUiDispatcher& ui, std::chrono::milli
                       ui, retryInterval) {}
 
 TPrinterAdpater::TPrinterAdpater(ChannelFactory factory, platform::IUiDispatcher& ui,
-                                 std::chrono::milliseconds retryInterval)
-    : factory_(std::move(factory)), retryInterval_(retryInterval), ui_(ui), retryTimer_(ui) {}
+                                 std::chrono::milliseconds retryInterval,
+                                 std::chrono::milliseconds printerWatchInterval)
+    : factory_(std::move(factory)),
+      retryInterval_(retryInterval),
+      printerWatchInterval_(printerWatchInterval),
+      ui_(ui),
+      retryTimer_(ui) {}
 
 TPrinterAdpater::~TPrinterAdpater() {
   // Stopping a channel serves the UI queue: a retry must not run in there.
   ++requests_;
   retryTimer_.Cancel();
+  printerWatch_.reset();
   CurrentChannel_ = nullptr;
   for (std::unique_ptr<TPrinterbase>* channel : {&CloudChannel, &LocalChannel}) {
     if (!*channel) continue;
@@ -94,7 +100,25 @@ void TPrinterAdpater::CancelRetry() {
   if (state_ == ServiceState::Retrying) Settle(ServiceState::Stopped);
 }
 
+std::optional<platform::PrinterState> TPrinterAdpater::PrinterState() const {
+  if (!printerWatch_) return std::nullopt;
+  return printerWatch_->State();
+}
+
+void TPrinterAdpater::StartPrinterWatch(const std::string& printerName) {
+  printerWatch_ = std::make_unique<PrinterWatch>(
+      ui_, printerName, [this](const std::string& line) { Log(line); },
+      [this] {
+        if (OnPrinterStateChanged) OnPrinterStateChanged();
+        if (OnStatusChanged) OnStatusChanged();
+      },
+      printerWatchInterval_);
+}
+
+void TPrinterAdpater::StopPrinterWatch() { printerWatch_.reset(); }
+
 void TPrinterAdpater::StopCurrentChannel() {
+  StopPrinterWatch();
   if (CurrentChannel_ == nullptr) return;
   CurrentChannel_->Running = false;
   CurrentChannel_->StopChannel();
@@ -177,6 +201,8 @@ void TPrinterAdpater::Start() {
   loggedReason_.clear();
   Log(texts::ToSystemCodePage(texts::kServiceStarted));
   if (superseded()) return;
+  // The printer as this start read it: a changed setting is a new start.
+  StartPrinterWatch(printerName);
   Settle(ServiceState::Serving);
   if (OnServing) OnServing();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "IPrinter.h"
+#include "PrinterWatch.h"
 #include "UiDispatcher.h"
 #include "UiTimer.h"
 
@@ -39,7 +40,8 @@ class TPrinterAdpater {
   explicit TPrinterAdpater(platform::IUiDispatcher& ui, std::chrono::milliseconds retryInterval = kStartRetryInterval);
   // Retries are handed to `ui`, the thread every call below runs on.
   TPrinterAdpater(ChannelFactory factory, platform::IUiDispatcher& ui,
-                  std::chrono::milliseconds retryInterval = kStartRetryInterval);
+                  std::chrono::milliseconds retryInterval = kStartRetryInterval,
+                  std::chrono::milliseconds printerWatchInterval = kPrinterWatchInterval);
   // Ends the retrying, then cloud channel first, then local: not running,
   // stopped, destroyed.
   ~TPrinterAdpater();
@@ -58,6 +60,9 @@ class TPrinterAdpater {
   // that fails again (its reason may have changed): for whoever reports the
   // service's state elsewhere, beside the window's OnStateChanged.
   std::function<void()> OnStatusChanged;
+  // UI thread, when the watched printer's state changed (then
+  // OnStatusChanged runs too).
+  std::function<void()> OnPrinterStateChanged;
 
   // What the last start read and, while it retries, what it waits for.
   struct StartFacts {
@@ -90,6 +95,9 @@ class TPrinterAdpater {
   void CancelRetry();
 
   ServiceState State() const { return state_; }
+  // While serving: the configured printer's state once the watch has told
+  // it; nullopt before, and while the service does not serve.
+  std::optional<platform::PrinterState> PrinterState() const;
 
   // The channel last started (stays set after a stop), for the shell and tests.
   TPrinterbase* CurrentChannel() const { return CurrentChannel_; }
@@ -104,6 +112,8 @@ class TPrinterAdpater {
   void Log(const std::string& text) const;
   bool PrinterInstalled(const std::string& name);
   void DropLocalChannel();
+  void StartPrinterWatch(const std::string& printerName);
+  void StopPrinterWatch();
 
   ChannelFactory factory_;
   TPrinterbase* CurrentChannel_ = nullptr;
@@ -114,6 +124,9 @@ class TPrinterAdpater {
   // Taken afresh whenever the configured printer is not in it.
   std::optional<std::vector<std::string>> installedPrinters_;
   const std::chrono::milliseconds retryInterval_;
+  const std::chrono::milliseconds printerWatchInterval_;
+  // Lives while the service serves, for the printer that start read.
+  std::unique_ptr<PrinterWatch> printerWatch_;
   ServiceState state_ = ServiceState::Stopped;
   StartFacts lastStart_;
   // The failure last logged since the last start asked for; empty when none.

@@ -124,6 +124,20 @@ inline constexpr std::string_view kSettingsFileReadStopped = "收到停止请求
 // answer): the prefix, then how many lines were left out at this place.
 inline constexpr std::string_view kLogLinesNotShownPrefix = "日志输出受阻，此处未能显示的日志行数：";
 
+// The configured printer's state, as the spooler tells it while the service
+// runs. A change is logged as the prefix, the printer's name, the separator
+// and the state, or kPrinterBackToNormal once it is ready again.
+inline constexpr std::string_view kPrinterLineBefore = "打印机【";
+inline constexpr std::string_view kPrinterLineAfter = "】：";
+inline constexpr std::string_view kPrinterBackToNormal = "已恢复正常";
+inline constexpr std::string_view kPrinterStateReady = "正常";
+inline constexpr std::string_view kPrinterStateOffline = "脱机";
+inline constexpr std::string_view kPrinterStatePaused = "已暂停";
+inline constexpr std::string_view kPrinterStateOutOfPaper = "缺纸";
+inline constexpr std::string_view kPrinterStateDoorOpen = "舱门或机盖未关";
+inline constexpr std::string_view kPrinterStateError = "故障";
+inline constexpr std::string_view kPrinterStateUnknown = "状态未知";
+
 // `text` (one of the constants above) in the system code page.
 std::string ToSystemCodePage(std::string_view text);
 

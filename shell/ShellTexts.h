@@ -42,6 +42,10 @@ inline constexpr std::string_view kAddressGoneLabelAdvice = "：请改参数设�
 // (the window's log goes on), followed by the file's path.
 inline constexpr std::string_view kOpenLogFolder = "打开日志文件夹";
 inline constexpr std::string_view kLogFileUnwritable = "日志文件无法写入，日志仅显示在窗口中：";
+// The watched printer's state beside the mode, and after the tray's tip
+// ("打印机：缺纸"), while the service serves.
+inline constexpr std::string_view kPrinterStateLabel = "打印机：";
+inline constexpr std::string_view kTrayTipPrinterSeparator = " - ";
 
 // Settings dialog ("参数设置" is its caption too).
 inline constexpr std::string_view kUseAppTemplate = "使用App打印模板";
@@ -74,6 +78,8 @@ inline constexpr std::string_view kStatusPort = "，端口 ";
 inline constexpr std::string_view kStatusPrinter = "，打印机“";
 inline constexpr std::string_view kStatusPrinterEnd = "”";
 inline constexpr std::string_view kStatusStopped = "服务未运行";
+// After the printer while serving: "；打印机状态：缺纸".
+inline constexpr std::string_view kStatusPrinterState = "；打印机状态：";
 inline constexpr std::string_view kNoDefaultPrinter = "There is no default printer currently selected";
 
 // Pairing code dialog ("二维码" is its caption too).

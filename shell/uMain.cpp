@@ -1,8 +1,10 @@
 #include "uMain.h"
 
+#include "CodePage.h"
 #include "Exception.h"
 #include "ExecutablePath.h"
 #include "PairingAddress.h"
+#include "PrinterWatch.h"
 #include "SettingsVocabulary.h"
 #include "SingleInstance.h"
 #include "uCommon.h"
@@ -92,6 +94,7 @@ void TfrmMain::FlatButton1Click() {
     View().SetCaption(MainControl::FlatButton1, texts::ToSystemCodePage(texts::kStopService));
     controller.LogCallback = [this](const std::string& text) { AddLog(text); };
     controller.OnStateChanged = [this] { ShowServiceState(); };
+    controller.OnPrinterStateChanged = [this] { ShowServiceState(); };
     controller.StartService();
   }
   CheckPairingAddress(true);
@@ -133,6 +136,12 @@ void TfrmMain::N1Click() {
 void TfrmMain::ShowServiceState() {
   using State = TPrinterAdpater::ServiceState;
   const State state = Controller().State();
+  // Said only while serving: a stopped service watches no printer.
+  const auto printer = Controller().PrinterState();
+  const std::string printerText =
+      printer ? texts::ToSystemCodePage(texts::kPrinterStateLabel) + platform::Utf8ToSystem(PrinterStateText(*printer))
+              : std::string();
+  View().SetCaption(MainControl::lblPrinterState, printerText);
   if (state == State::Stopped) {
     View().SetTrayTip(texts::ToSystemCodePage(texts::kTrayTip));
     return;
@@ -145,7 +154,9 @@ void TfrmMain::ShowServiceState() {
   View().SetCaption(MainControl::lblModel,
                     texts::ToSystemCodePage(cloud ? (retrying ? texts::kCloudModeRetrying : texts::kCloudMode)
                                                   : (retrying ? texts::kLocalModeRetrying : texts::kLocalMode)));
-  View().SetTrayTip(texts::ToSystemCodePage(retrying ? texts::kTrayTipRetrying : texts::kTrayTip));
+  std::string tip = texts::ToSystemCodePage(retrying ? texts::kTrayTipRetrying : texts::kTrayTip);
+  if (!printerText.empty()) tip += texts::ToSystemCodePage(texts::kTrayTipPrinterSeparator) + printerText;
+  View().SetTrayTip(tip);
 }
 
 void TfrmMain::WatchPairingAddress(platform::IUiDispatcher& ui) {

@@ -32,10 +32,11 @@ enum class MainControl {
   Panel1,
   Memo,
   lblAddressWarning,  // empty while the saved address is one of the PC's
+  lblPrinterState,
 };
 
 inline constexpr WindowLayout kMainWindow{texts::kMainCaption, 440, 533};
-inline constexpr std::array<ControlLayout<MainControl>, 9> kMainLayout{{
+inline constexpr std::array<ControlLayout<MainControl>, 10> kMainLayout{{
     {MainControl::FlatPanel1, "FlatPanel1", ControlKind::Panel, "", 0, 0, 440, 77},
     {MainControl::Label1, "Label1", ControlKind::Label, texts::kModeLabel, 12, 15, 75, 13},
     {MainControl::lblModel, "lblModel", ControlKind::Label, "", 81, 15, 97, 13},
@@ -45,6 +46,7 @@ inline constexpr std::array<ControlLayout<MainControl>, 9> kMainLayout{{
     {MainControl::Panel1, "Panel1", ControlKind::Panel, "", 0, 77, 440, 2},
     {MainControl::Memo, "Memo", ControlKind::Memo, "", 0, 79, 440, 454},
     {MainControl::lblAddressWarning, "lblAddressWarning", ControlKind::Label, "", 12, 30, 416, 13},
+    {MainControl::lblPrinterState, "lblPrinterState", ControlKind::Label, "", 184, 15, 240, 13},
 }};
 // The log pane holds about the newest kLogLinesKept lines: the oldest go a
 // chunk at a time, so that an append stays cheap after months of running.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "NameValueList.h"
+#include "WinspoolPrinterState.h"
 
 namespace pavix::platform {
 
@@ -229,6 +230,34 @@ std::vector<std::string> RecordingSpooler::InstalledPrinters() {
 std::optional<std::string> RecordingSpooler::DefaultPrinter() {
   std::lock_guard lock(mutex_);
   return defaultPrinter_;
+}
+
+void RecordingSpooler::SetPrinterInfo(std::uint32_t status, std::uint32_t attributes) {
+  std::lock_guard lock(mutex_);
+  printerInfo_.emplace(status, attributes);
+}
+
+void RecordingSpooler::ForgetPrinterInfo() {
+  std::lock_guard lock(mutex_);
+  printerInfo_.reset();
+}
+
+PrinterState RecordingSpooler::StateOf(const std::string& /*printerName*/) {
+  std::lock_guard lock(mutex_);
+  ++stateQuestions_;
+  asked_.notify_all();
+  if (!printerInfo_) return PrinterState::Unknown;
+  return WinspoolPrinterState({printerInfo_->first, printerInfo_->second});
+}
+
+bool RecordingSpooler::WaitForStateQuestions(int count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return asked_.wait_for(lock, timeout, [&] { return stateQuestions_ >= count; });
+}
+
+int RecordingSpooler::StateQuestions() const {
+  std::lock_guard lock(mutex_);
+  return stateQuestions_;
 }
 
 }  // namespace pavix::platform

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -57,12 +60,23 @@ class RecordingSpooler final : public ISpooler {
   // Someone cancels the document in the queue, as the queue window does.
   void CancelElsewhere(std::size_t document);
 
+  // What GetPrinter level 2 says of the printer from now on (all printers
+  // alike), read as the Windows back-end reads it; before the first call
+  // the spooler cannot tell.
+  void SetPrinterInfo(std::uint32_t status, std::uint32_t attributes = 0);
+  // The spooler stops answering about the printer: Unknown.
+  void ForgetPrinterInfo();
+  // True once StateOf was asked `count` times in all, false when `timeout` passes first.
+  bool WaitForStateQuestions(int count, std::chrono::milliseconds timeout) const;
+  int StateQuestions() const;
+
   std::vector<Document> Documents() const;
   int OpenConnections() const;
 
   std::unique_ptr<IPrinterConnection> Open(const std::string& printerName, std::string& errorText) override;
   std::vector<std::string> InstalledPrinters() override;
   std::optional<std::string> DefaultPrinter() override;
+  PrinterState StateOf(const std::string& printerName) override;
 
  private:
   friend class RecordingConnection;
@@ -81,6 +95,9 @@ class RecordingSpooler final : public ISpooler {
   Printer printer_ = Printer::Taking;
   DocumentStatus::Problem problem_ = DocumentStatus::Problem::None;
   int stoppedLooks_ = 0;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> printerInfo_;
+  int stateQuestions_ = 0;
+  mutable std::condition_variable asked_;
 };
 
 }  // namespace pavix::platform

@@ -109,6 +109,60 @@ bool HasReason(ipp_t* printer, std::string_view wanted) {
   return false;
 }
 
+// The queue's state and the printer's reasons, most telling first. A queue
+// that is stopped without another reason was paused (cupsdisable). A backend
+// dialling the printer counts as offline: the watch takes a state only once
+// it lasts, so the moment of dialling at each job is not reported.
+PrinterState PrinterStateOf(ipp_t* printer) {
+  ipp_attribute_t* reasons = ippFindAttribute(printer, "printer-state-reasons", IPP_TAG_KEYWORD);
+  PrinterState state = PrinterState::Ready;
+  const auto rank = [](PrinterState s) {
+    switch (s) {
+      case PrinterState::Offline: return 5;
+      case PrinterState::OutOfPaper: return 4;
+      case PrinterState::DoorOpen: return 3;
+      case PrinterState::Error: return 2;
+      case PrinterState::Paused: return 1;
+      default: return 0;
+    }
+  };
+  for (int i = 0; reasons != nullptr && i < ippGetCount(reasons); ++i) {
+    const std::string_view reason = ippGetString(reasons, i, nullptr);
+    // "-report" and "-warning" reasons are the printer's news, not trouble.
+    if (reason.ends_with("-report") && !reason.starts_with("offline")) continue;
+    if (reason.ends_with("-warning")) continue;
+    PrinterState found = PrinterState::Ready;
+    if (reason.starts_with("offline") || reason.starts_with("shutdown") || reason.starts_with("timed-out") ||
+        reason.starts_with("connecting-to-device")) {
+      found = PrinterState::Offline;
+    } else if (reason.starts_with("media-empty") || reason.starts_with("media-needed")) {
+      found = PrinterState::OutOfPaper;
+    } else if (reason.starts_with("door-open") || reason.starts_with("cover-open") ||
+               reason.starts_with("interlock-open")) {
+      found = PrinterState::DoorOpen;
+    } else if (reason.starts_with("paused")) {
+      found = PrinterState::Paused;
+    } else if (reason.ends_with("-error") || reason.starts_with("media-jam")) {
+      found = PrinterState::Error;
+    }
+    if (rank(found) > rank(state)) state = found;
+  }
+  const int queueState = IntegerAttribute(printer, "printer-state", IPP_PSTATE_IDLE);
+  if (state == PrinterState::Ready && queueState == IPP_PSTATE_STOPPED) state = PrinterState::Paused;
+  // A network backend that cannot reach the printer retries and clears its
+  // reasons between tries; only its message tells (in English: a scheduler
+  // in another language is read by its reasons alone).
+  if (state == PrinterState::Ready && queueState == IPP_PSTATE_PROCESSING) {
+    const char* message = ippGetString(ippFindAttribute(printer, "printer-state-message", IPP_TAG_TEXT), 0, nullptr);
+    for (const char* unreachable :
+         {"The printer may not exist or is unavailable at this time.", "The printer is unreachable at this time.",
+          "The printer is not responding.", "The printer is in use.", "Connecting to printer."}) {
+      if (message != nullptr && std::string_view(message) == unreachable) return PrinterState::Offline;
+    }
+  }
+  return state;
+}
+
 // A raw job that CUPS has taken whole. It is asked after over the calling
 // thread's own connection to the scheduler, which libcups keeps open, so that
 // many jobs followed at once hold no connection each. Only the thread that
@@ -394,6 +448,15 @@ class CupsSpooler final : public ISpooler {
       if (dest.is_default && dest.instance == nullptr) return Utf8ToSystem(dest.name);
     }
     return std::nullopt;
+  }
+
+  // One Get-Printer-Attributes over the calling thread's own connection,
+  // which libcups keeps open between the watch's looks.
+  PrinterState StateOf(const std::string& printerName) override {
+    JobRequest printer(IPP_OP_GET_PRINTER_ATTRIBUTES, SystemToUtf8(printerName), 0);
+    printer.Ask({"printer-state", "printer-state-reasons", "printer-state-message"});
+    ipp_t* answer = printer.Send(CUPS_HTTP_DEFAULT);
+    return answer != nullptr ? PrinterStateOf(answer) : PrinterState::Unknown;
   }
 };
 

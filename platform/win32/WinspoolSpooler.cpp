@@ -12,6 +12,7 @@
 #include "Spooler.h"
 #include "Win32ErrorText.h"
 #include "WinspoolJobStatus.h"
+#include "WinspoolPrinterState.h"
 
 namespace pavix::platform {
 
@@ -351,6 +352,20 @@ class WinspoolSpooler final : public ISpooler {
       if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;  // no default printer
       name.assign(size, '\0');
     }
+  }
+
+  // GetPrinter level 2 alone; a printer that cannot be opened or asked is
+  // one the spooler cannot tell of.
+  PrinterState StateOf(const std::string& printerName) override {
+    if (printerName.empty()) return PrinterState::Unknown;
+    UniquePrinter printer = OpenByName(printerName);
+    if (!printer) return PrinterState::Unknown;
+    const std::vector<BYTE> answer = Ask([&printer](BYTE* buffer, DWORD size, DWORD* needed) {
+      return ::GetPrinterA(printer.get(), 2, buffer, size, needed);
+    });
+    if (answer.empty()) return PrinterState::Unknown;
+    const auto& info = *reinterpret_cast<const PRINTER_INFO_2A*>(answer.data());
+    return WinspoolPrinterState({info.Status, info.Attributes});
   }
 };
 

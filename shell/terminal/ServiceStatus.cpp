@@ -1,6 +1,7 @@
 #include "ServiceStatus.h"
 
 #include "CodePage.h"
+#include "PrinterWatch.h"
 #include "ShellTexts.h"
 
 namespace pavix {
@@ -28,7 +29,13 @@ std::string ServiceStatusText(const TPrinterAdpater& controller) {
   using State = TPrinterAdpater::ServiceState;
   const TPrinterAdpater::StartFacts& start = controller.LastStart();
   switch (controller.State()) {
-    case State::Serving: return std::string(texts::kStatusServing) + Channel(start);
+    case State::Serving: {
+      std::string text = std::string(texts::kStatusServing) + Channel(start);
+      if (const auto printer = controller.PrinterState()) {
+        text += std::string(texts::kStatusPrinterState) + PrinterStateText(*printer);
+      }
+      return text;
+    }
     case State::Retrying:
       if (start.printerMissing) return std::string(texts::kStatusWaitingForPrinter) + Channel(start);
       return std::string(texts::kStatusStartFailedRetrying) + OneLine(platform::SystemToUtf8(start.startError)) +

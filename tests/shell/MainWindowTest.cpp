@@ -11,10 +11,12 @@
 #include "FakeShell.h"
 #include "HostAddresses.h"
 #include "PairingAddress.h"
+#include "PrinterWatch.h"
 #include "RecordingSpooler.h"
 #include "RecordingSystemEntries.h"
 #include "SingleInstance.h"
 #include "TestSupport.h"
+#include "WinspoolJobStatus.h"
 #include "uCommon.h"
 #include "uMain.h"
 #include "uPrinter.h"
@@ -76,7 +78,7 @@ class MainWindow : public ::testing::Test {
               [this, make](LogFunction log) { return make(cloud, std::move(log)); },
               [this, make](LogFunction log) { return make(local, std::move(log)); },
           },
-          ui, kRetry);
+          ui, kRetry, printerWatchInterval);
     };
   }
   // Serves the UI queue, where the controller's retries run, until `done`
@@ -120,6 +122,7 @@ class MainWindow : public ::testing::Test {
   platform::ScopedFirewallOverride useFirewall{firewall};
   test::FakeShell shell;
   Probe cloud, local;
+  std::chrono::milliseconds printerWatchInterval = kPrinterWatchInterval;
   std::vector<std::string>* log = nullptr;
   std::map<MainControl, std::string>* captions = nullptr;
   std::vector<std::string> logged;
@@ -217,6 +220,35 @@ TEST_F(MainWindow, AStartThatCannotServeShowsRetryingUntilARetryServes) {
                                                          "Could not bind socket. Address and port are already in use.",
                                                      texts::ToSystemCodePage(texts::kServiceWillRetry),
                                                      texts::ToSystemCodePage(texts::kServiceStarted)}));
+}
+
+// The spooler's word on the printer (winspool's bits, read as on Windows)
+// beside the mode and after the tray's tip while serving; nothing once stopped.
+TEST_F(MainWindow, ThePrinterStateShowsBesideTheModeAndInTheTrayTip) {
+  test::StoreSettings({{"PrinterType", "2"}, {"PrinterName", "Receipt"}});
+  printerWatchInterval = 10ms;
+  spooler.SetPrinterInfo(0);
+  const auto shown = [](std::string_view state) {
+    return texts::ToSystemCodePage(texts::kPrinterStateLabel) + texts::ToSystemCodePage(state);
+  };
+  const auto tip = [&](std::string_view state) {
+    return texts::ToSystemCodePage(texts::kTrayTip) + texts::ToSystemCodePage(texts::kTrayTipPrinterSeparator) +
+           shown(state);
+  };
+  Run([&](TfrmMain& form, MemoryMainView& view) {
+    ASSERT_TRUE(
+        ServeUntil([&] { return (*captions)[MainControl::lblPrinterState] == shown(texts::kPrinterStateReady); }));
+    EXPECT_EQ(view.trayTip, tip(texts::kPrinterStateReady));
+    spooler.SetPrinterInfo(platform::winspool::kPrinterPaperOut);
+    ASSERT_TRUE(
+        ServeUntil([&] { return (*captions)[MainControl::lblPrinterState] == shown(texts::kPrinterStateOutOfPaper); }));
+    EXPECT_EQ(view.trayTip, tip(texts::kPrinterStateOutOfPaper));
+    form.FlatButton1Click();
+    EXPECT_EQ((*captions)[MainControl::lblPrinterState], "");
+    EXPECT_EQ(view.trayTip, texts::ToSystemCodePage(texts::kTrayTip));
+  });
+  const auto lines = LoggedTexts();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), PrinterStateLine("Receipt", platform::PrinterState::OutOfPaper)), 1);
 }
 
 TEST_F(MainWindow, TheButtonTheSettingsDialogAndExitEachEndTheRetryingAtOnce) {

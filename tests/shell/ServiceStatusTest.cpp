@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -49,7 +50,9 @@ class PrinterList final : public platform::ISpooler {
   }
   std::vector<std::string> InstalledPrinters() override { return printers; }
   std::optional<std::string> DefaultPrinter() override { return std::nullopt; }
+  platform::PrinterState StateOf(const std::string&) override { return state; }
   std::vector<std::string> printers;
+  std::atomic<platform::PrinterState> state = platform::PrinterState::Unknown;
 };
 
 class ServiceStatusTest : public ::testing::Test {
@@ -165,6 +168,26 @@ TEST_F(ServiceStatusTest, ARetryingStartReportsEachNewReasonAndThenServing) {
   const std::string serving = "服务运行中：本地打印，端口 9100，打印机“Receipt”";
   ASSERT_TRUE(ServeUntil([&] { return statuses.back() == serving; }));
   EXPECT_EQ(stateChanges, 2) << "retrying, then serving";
+}
+
+// Once the watch has told it, the printer's state follows the printer.
+TEST_F(ServiceStatusTest, ServingSaysThePrinterStateOnceItIsKnown) {
+  const auto make = [this](LogFunction log) -> std::unique_ptr<TPrinterbase> {
+    return MakeStarted<RefusingChannel>(std::move(log), ui, refusal);
+  };
+  controller = std::make_unique<TPrinterAdpater>(TPrinterAdpater::ChannelFactory{make, make}, ui, 20ms, 10ms);
+  controller->OnStatusChanged = [this] { statuses.push_back(ServiceStatusText(*controller)); };
+  Configure({{"PrinterType", "2"}, {"LocalPort", "9100"}, {"PrinterName", "Receipt"}});
+  spooler.printers = {"Receipt"};
+  spooler.state = platform::PrinterState::Paused;
+  controller->StartService();
+  const std::string serving = "服务运行中：本地打印，端口 9100，打印机“Receipt”";
+  ASSERT_EQ(statuses, std::vector<std::string>{serving});
+  ASSERT_TRUE(ServeUntil([&] { return statuses.back() == serving + "；打印机状态：已暂停"; }));
+  spooler.state = platform::PrinterState::OutOfPaper;
+  ASSERT_TRUE(ServeUntil([&] { return statuses.back() == serving + "；打印机状态：缺纸"; }));
+  controller->StopService();
+  EXPECT_EQ(statuses.back(), "服务未运行");
 }
 
 }  // namespace

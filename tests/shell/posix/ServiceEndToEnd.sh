@@ -40,6 +40,17 @@ check "  ... after logging its start" grep -q "  服务成功启动$" "$scratch/
 check "  ... and saying how it serves in its status" \
   test "$(last_status)" = "STATUS=服务运行中：本地打印，端口 $port，打印机“Pavix Virtual Printer”"
 check "no autostart entry is written as a service" test ! -e "$PAVIX_AUTOSTART_DIR"
+# The printer watch: its state joins the status line; a change is logged once.
+printer_status="STATUS=服务运行中：本地打印，端口 $port，打印机“Pavix Virtual Printer”；打印机状态"
+check "the status line says the printer is ready once the watch has looked" \
+  wait_for "$scratch/notify.out" " ${printer_status}：正常$" 10
+echo paper-out >"$PAVIX_VIRTUAL_PRINTER_DIR/printer-state"
+check "  ... out of paper: the log says so" \
+  wait_for "$scratch/log.out" "  打印机【Pavix Virtual Printer】：缺纸$" 10
+check "  ... and so does the status line" wait_for "$scratch/notify.out" " ${printer_status}：缺纸$" 5
+rm -f "$PAVIX_VIRTUAL_PRINTER_DIR/printer-state"
+check "  ... ready again: the log says so" \
+  wait_for "$scratch/log.out" "  打印机【Pavix Virtual Printer】：已恢复正常$" 10
 check "WATCHDOG=1 comes again and again" wait_for "$scratch/notify.out" " WATCHDOG=1$" 5 8
 # The gaps between pings, in ms, after the first: none may reach the interval.
 longest=$(awk '/WATCHDOG=1/ { if (last != "") { gap = ($1 - last) * 1000; if (gap > max) max = gap } last = $1 }

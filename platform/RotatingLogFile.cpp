@@ -26,69 +26,19 @@ RotatingLogFile::RotatingLogFile(std::filesystem::path file, Limits limits, Trou
     : file_(std::move(file)),
       limits_(limits),
       trouble_(std::move(trouble)),
-      leftOutLine_(std::move(leftOutLine)),
-      writer_([this](const std::stop_token& stop) { WriteLines(stop); }) {}
-
-RotatingLogFile::~RotatingLogFile() {
-  {
-    std::lock_guard lock(mutex_);
-    if (leftOut_ > 0) {
-      Queue(leftOutLine_(leftOut_));
-      leftOut_ = 0;
-    }
-  }
-  // The thread writes what waits before it ends: a local file takes it in
-  // moments, or fails at once.
-  writer_.request_stop();
-  writer_.join();
-}
+      // The file never stops taking lines for good: a failing line is dropped
+      // and said once, and the next is tried afresh. At the end, what waits
+      // is written: a local disk takes it in moments.
+      lines_(
+          [this](std::string_view bytes, const std::stop_token&) {
+            Write(bytes);
+            return true;
+          },
+          std::move(leftOutLine), {limits.maxQueuedBytes, std::chrono::seconds(5), kLineEnd}) {}
 
 std::filesystem::path RotatingLogFile::RotatedFile(std::size_t age) const { return RotatedPath(file_, age); }
 
-void RotatingLogFile::Append(std::string line) {
-  std::lock_guard lock(mutex_);
-  if (queuedBytes_ + line.size() + kLineEnd.size() > limits_.maxQueuedBytes) {
-    ++leftOut_;
-    return;
-  }
-  if (leftOut_ > 0) {
-    Queue(leftOutLine_(leftOut_));
-    leftOut_ = 0;
-  }
-  Queue(std::move(line));
-}
-
-void RotatingLogFile::Queue(std::string line) {
-  line += kLineEnd;
-  queuedBytes_ += line.size();
-  queued_.push_back(std::move(line));
-  changed_.notify_all();
-}
-
-bool RotatingLogFile::WaitUntilWritten(std::chrono::milliseconds limit) {
-  std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, limit, [this] { return queued_.empty() && !writing_; });
-}
-
-void RotatingLogFile::WriteLines(const std::stop_token& stop) {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    // A stop ends the wait, but what waits is still written.
-    changed_.wait(lock, stop, [this] { return !queued_.empty(); });
-    if (queued_.empty()) return;
-    std::string line = std::move(queued_.front());
-    queued_.pop_front();
-    writing_ = true;
-    lock.unlock();
-    Write(line);
-    lock.lock();
-    writing_ = false;
-    queuedBytes_ -= line.size();
-    changed_.notify_all();
-  }
-}
-
-void RotatingLogFile::Write(const std::string& bytes) {
+void RotatingLogFile::Write(std::string_view bytes) {
   bool open = out_.is_open() || OpenFile();
   // Also a file left too big by the last run moves aside before it grows.
   if (open && fileBytes_ > kUtf8Bom.size() && fileBytes_ + bytes.size() > limits_.maxFileBytes) {

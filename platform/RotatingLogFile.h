@@ -1,17 +1,14 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
-#include <stop_token>
 #include <string>
-#include <thread>
+
+#include "LineWriter.h"
 
 // A log kept on disk across restarts that never grows for ever: lines go to
 // `file`, and once it would pass its size it becomes `name.1.ext`, the older
@@ -33,29 +30,27 @@ class RotatingLogFile {
   // again only after a line was written since): the file's path.
   using TroubleReport = std::function<void(const std::filesystem::path& file)>;
   // The line (UTF-8) that stands for `count` lines left out.
-  using LeftOutLine = std::function<std::string(std::size_t count)>;
+  using LeftOutLine = LineWriter::LeftOutLine;
 
   RotatingLogFile(std::filesystem::path file, Limits limits, TroubleReport trouble, LeftOutLine leftOutLine);
-  // Writes what waits, then ends the thread.
-  ~RotatingLogFile();
+  // Writes what waits (a local disk takes it in moments), then ends the thread.
+  ~RotatingLogFile() = default;
   RotatingLogFile(const RotatingLogFile&) = delete;
   RotatingLogFile& operator=(const RotatingLogFile&) = delete;
 
   // Any thread; `line` is UTF-8 without its line break. Never waits for the disk.
-  void Append(std::string line);
+  void Append(std::string line) { lines_.Append(std::move(line)); }
   // Waits until every line handed over has been written or given up; false
   // when that took longer than `limit`.
-  bool WaitUntilWritten(std::chrono::milliseconds limit);
+  bool WaitUntilWritten(std::chrono::milliseconds limit) { return lines_.WaitUntilWritten(limit); }
 
   const std::filesystem::path& File() const { return file_; }
   // The file that `age` rotations have made of the current one (0: itself).
   std::filesystem::path RotatedFile(std::size_t age) const;
 
  private:
-  void WriteLines(const std::stop_token& stop);
-  void Queue(std::string line);
-  // Writer thread only, without the lock; a line that cannot be written is dropped.
-  void Write(const std::string& bytes);
+  // Writer thread only; a line that cannot be written is dropped.
+  void Write(std::string_view bytes);
   void ReportTrouble();
   bool OpenFile();
   void Rotate();
@@ -63,21 +58,13 @@ class RotatingLogFile {
   const std::filesystem::path file_;
   const Limits limits_;
   const TroubleReport trouble_;
-  const LeftOutLine leftOutLine_;
-
-  std::mutex mutex_;
-  std::condition_variable_any changed_;
-  std::deque<std::string> queued_;
-  std::size_t queuedBytes_ = 0;
-  std::size_t leftOut_ = 0;
-  bool writing_ = false;
 
   // The writer thread's own.
   std::ofstream out_;
   std::uintmax_t fileBytes_ = 0;
   bool failing_ = false;
 
-  std::jthread writer_;  // last: it stops and joins before the rest goes
+  LineWriter lines_;  // last: its thread stops and joins before the rest goes
 };
 
 }  // namespace pavix::platform

@@ -3,8 +3,8 @@
 #include "Autostart.h"
 #include "Commands.h"
 #include "Console.h"
+#include "LineWriter.h"
 #include "LocalDateTime.h"
-#include "LogWriter.h"
 #include "ReloadRequests.h"
 #include "ServiceNotifier.h"
 #include "ServiceStatus.h"
@@ -26,12 +26,13 @@ int RunHeadless(HeadlessMode mode) {
   // (a full pipe, a journal that lags) never holds up the UI thread, its
   // jobs or a SIGTERM.
   platform::StandardOutput output;
-  LogWriter log([&output](std::string_view bytes, const std::stop_token& stop) { return output.Write(bytes, stop); },
-                [](std::size_t count) {
-                  return LogLine(platform::LocalNow(),
-                                 texts::ToSystemCodePage(texts::kLogLinesNotShownPrefix) + std::to_string(count));
-                },
-                LogWriter::Limits{});
+  platform::LineWriter log(
+      [&output](std::string_view bytes, const std::stop_token& stop) { return output.Write(bytes, stop); },
+      [](std::size_t count) {
+        return LogLine(platform::LocalNow(),
+                       texts::ToSystemCodePage(texts::kLogLinesNotShownPrefix) + std::to_string(count));
+      },
+      platform::LineWriter::Limits{});
   TerminalShell shell([&log](std::string line) { log.Append(std::move(line)); }, std::cerr, std::cerr);
   shell.serviceNotifier = notifier.get();
   // Before the single-instance claim names this process to the settings

@@ -11,13 +11,14 @@
 #include <string_view>
 #include <thread>
 
-// The headless log on its own thread: the UI thread hands a line over and
-// goes on, whatever the reader of the output does. Lines keep their order;
-// while the output stands still at most `maxQueuedBytes` of them wait, and
-// the rest are counted, the count taking their place once there is room.
-namespace pavix {
+// Log lines written on a thread of their own: whoever logs (the UI thread, a
+// job) hands a line over and goes on, whatever the output does (a pipe that
+// nobody reads, a slow disk). Lines keep their order; while the output stands
+// still at most `maxQueuedBytes` of them wait, and the rest are counted, the
+// count taking their place once the output moves again.
+namespace pavix::platform {
 
-class LogWriter {
+class LineWriter {
  public:
   // Writes bytes, true once all are out; false when the stop came first or
   // the output is gone.
@@ -29,15 +30,20 @@ class LogWriter {
     std::size_t maxQueuedBytes = 256 * 1024;
     // At the end, what still waits is written for at most this long.
     std::chrono::milliseconds flushGrace{1000};
+    // Ends each line: "\n", or "\r\n" for files that Notepad opens.
+    std::string_view lineEnd = "\n";
   };
 
-  LogWriter(Output output, LeftOutLine leftOutLine, Limits limits);
-  ~LogWriter();
-  LogWriter(const LogWriter&) = delete;
-  LogWriter& operator=(const LogWriter&) = delete;
+  LineWriter(Output output, LeftOutLine leftOutLine, Limits limits);
+  ~LineWriter();
+  LineWriter(const LineWriter&) = delete;
+  LineWriter& operator=(const LineWriter&) = delete;
 
-  // Any thread; never waits for the output.
+  // Any thread; `line` comes without its line end. Never waits for the output.
   void Append(std::string line);
+  // Waits until every line handed over has been written or given up; false
+  // when that took longer than `limit`.
+  bool WaitUntilWritten(std::chrono::milliseconds limit);
 
  private:
   void WriteLines(const std::stop_token& stop);
@@ -56,4 +62,4 @@ class LogWriter {
   std::jthread writer_;  // last: it stops and joins before the rest goes
 };
 
-}  // namespace pavix
+}  // namespace pavix::platform

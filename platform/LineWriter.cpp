@@ -1,14 +1,14 @@
-#include "LogWriter.h"
+#include "LineWriter.h"
 
-namespace pavix {
+namespace pavix::platform {
 
-LogWriter::LogWriter(Output output, LeftOutLine leftOutLine, Limits limits)
+LineWriter::LineWriter(Output output, LeftOutLine leftOutLine, Limits limits)
     : output_(std::move(output)),
       leftOutLine_(std::move(leftOutLine)),
       limits_(limits),
       writer_([this](const std::stop_token& stop) { WriteLines(stop); }) {}
 
-LogWriter::~LogWriter() {
+LineWriter::~LineWriter() {
   std::unique_lock lock(mutex_);
   if (leftOut_ > 0 && !outputGone_) {
     Queue(leftOutLine_(leftOut_));
@@ -23,10 +23,10 @@ LogWriter::~LogWriter() {
   writer_.join();
 }
 
-void LogWriter::Append(std::string line) {
+void LineWriter::Append(std::string line) {
   std::lock_guard lock(mutex_);
   if (outputGone_) return;
-  if (queuedBytes_ + line.size() > limits_.maxQueuedBytes) {
+  if (queuedBytes_ + line.size() + limits_.lineEnd.size() > limits_.maxQueuedBytes) {
     ++leftOut_;
     return;
   }
@@ -37,14 +37,19 @@ void LogWriter::Append(std::string line) {
   Queue(std::move(line));
 }
 
-void LogWriter::Queue(std::string line) {
-  line += '\n';
+bool LineWriter::WaitUntilWritten(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, limit, [this] { return outputGone_ || (queued_.empty() && !writing_); });
+}
+
+void LineWriter::Queue(std::string line) {
+  line += limits_.lineEnd;
   queuedBytes_ += line.size();
   queued_.push_back(std::move(line));
   changed_.notify_all();
 }
 
-void LogWriter::WriteLines(const std::stop_token& stop) {
+void LineWriter::WriteLines(const std::stop_token& stop) {
   std::unique_lock lock(mutex_);
   for (;;) {
     if (!changed_.wait(lock, stop, [this] { return !queued_.empty(); })) return;
@@ -72,4 +77,4 @@ void LogWriter::WriteLines(const std::stop_token& stop) {
   }
 }
 
-}  // namespace pavix
+}  // namespace pavix::platform

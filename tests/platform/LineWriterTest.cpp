@@ -1,7 +1,7 @@
-// The headless log's writer: lines in order, a caller that never waits for
+// Log lines on a writer thread: lines in order, a caller that never waits for
 // the output, the lines that did not fit counted in their place, and an end
 // that a stuck reader cannot hold up.
-#include "LogWriter.h"
+#include "LineWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace pavix {
+namespace pavix::platform {
 namespace {
 
 using namespace std::chrono_literals;
@@ -22,7 +22,7 @@ class GatedOutput {
  public:
   explicit GatedOutput(bool open) : open_(open) {}
 
-  LogWriter::Output Writer() {
+  LineWriter::Output Writer() {
     return [this](std::string_view bytes, const std::stop_token& stop) {
       std::unique_lock lock(mutex_);
       ++attempts_;
@@ -67,12 +67,12 @@ class GatedOutput {
 std::string LeftOut(std::size_t count) { return "left out: " + std::to_string(count); }
 
 // Lines of 9 bytes with their newline: 30 bytes of queue hold three.
-constexpr LogWriter::Limits kThreeLines{30, 50ms};
+constexpr LineWriter::Limits kThreeLines{30, 50ms};
 
-TEST(LogWriter, WritesEveryLineInOrder) {
+TEST(LineWriter, WritesEveryLineInOrder) {
   GatedOutput output(true);
   {
-    LogWriter log(output.Writer(), LeftOut, {});
+    LineWriter log(output.Writer(), LeftOut, {});
     for (int i = 0; i < 1000; ++i) log.Append("line " + std::to_string(i));
   }
   std::string expected;
@@ -80,9 +80,9 @@ TEST(LogWriter, WritesEveryLineInOrder) {
   EXPECT_EQ(output.Text(), expected);
 }
 
-TEST(LogWriter, AStuckOutputCountsWhatDidNotFitInItsPlace) {
+TEST(LineWriter, AStuckOutputCountsWhatDidNotFitInItsPlace) {
   GatedOutput output(false);
-  LogWriter log(output.Writer(), LeftOut, kThreeLines);
+  LineWriter log(output.Writer(), LeftOut, kThreeLines);
   log.Append("line 001");  // being written, and still held
   ASSERT_TRUE(output.WaitForAttempt());
   log.Append("line 002");
@@ -96,10 +96,10 @@ TEST(LogWriter, AStuckOutputCountsWhatDidNotFitInItsPlace) {
   EXPECT_EQ(output.Text(), "line 001\nline 002\nline 003\nleft out: 5\nline 009\n");
 }
 
-TEST(LogWriter, TheEndIsNotHeldUpByAStuckOutput) {
+TEST(LineWriter, TheEndIsNotHeldUpByAStuckOutput) {
   GatedOutput output(false);
   {
-    LogWriter log(output.Writer(), LeftOut, kThreeLines);
+    LineWriter log(output.Writer(), LeftOut, kThreeLines);
     log.Append("line 001");
     ASSERT_TRUE(output.WaitForAttempt());
     log.Append("line 002");
@@ -107,10 +107,10 @@ TEST(LogWriter, TheEndIsNotHeldUpByAStuckOutput) {
   EXPECT_EQ(output.Text(), "");
 }
 
-TEST(LogWriter, AGoneOutputKeepsNothing) {
+TEST(LineWriter, AGoneOutputKeepsNothing) {
   GatedOutput output(false);
   {
-    LogWriter log(output.Writer(), LeftOut, kThreeLines);
+    LineWriter log(output.Writer(), LeftOut, kThreeLines);
     log.Append("line 001");
     ASSERT_TRUE(output.WaitForAttempt());
     output.Close();
@@ -124,4 +124,4 @@ TEST(LogWriter, AGoneOutputKeepsNothing) {
 }
 
 }  // namespace
-}  // namespace pavix
+}  // namespace pavix::platform

@@ -89,6 +89,31 @@ void BodyBudget::CloseSlowSenders(const BodyReservation& waiter, std::int64_t by
   if (closed) given_.notify_all();
 }
 
+// Under mutex_: large bodies that each hold part of the room wait on one
+// another until all are refused. The oldest unfinished one goes first: as
+// many of the youngest large bodies as it takes are told to end, which
+// refuses them, and their bytes come back once they are answered.
+void BodyBudget::MakeWayForTheOldest(const BodyReservation& waiter, std::int64_t bytes) {
+  const auto isLarge = [this](const BodyReservation* r) { return r->held_ > rules_.receiptBody; };
+  const auto competing = [&](const BodyReservation* r) { return isLarge(r) && !r->complete_ && !r->closed_; };
+  if (waiter.held_ + bytes <= rules_.receiptBody) return;
+  const auto waiterAt = std::find(reservations_.begin(), reservations_.end(), &waiter);
+  if (std::any_of(reservations_.begin(), waiterAt, competing)) return;  // an older one goes first
+  std::int64_t missingLarge =
+      heldByLarge_ - (isLarge(&waiter) ? waiter.held_ : 0) + waiter.held_ + bytes - rules_.largeBodies;
+  for (const BodyReservation* r : reservations_) {
+    if (r->closed_ && isLarge(r)) missingLarge -= r->held_;
+  }
+  bool displaced = false;
+  for (auto it = reservations_.rbegin(); it != reservations_.rend() && missingLarge > 0 && *it != &waiter; ++it) {
+    if (!competing(*it)) continue;
+    (*it)->closed_ = true;
+    missingLarge -= (*it)->held_;
+    displaced = true;
+  }
+  if (displaced) given_.notify_all();
+}
+
 bool BodyBudget::Grow(BodyReservation& reservation, std::int64_t bytes) {
   if (bytes <= 0) return true;
   if (!CouldEverFit(reservation.held_ + bytes)) return false;
@@ -99,6 +124,7 @@ bool BodyBudget::Grow(BodyReservation& reservation, std::int64_t bytes) {
     if (reservation.closed_ || (stop != nullptr && stop->Raised())) return false;
     if (Fits(reservation, bytes)) break;
     CloseSlowSenders(reservation, bytes);
+    MakeWayForTheOldest(reservation, bytes);
     if (deadline == Clock::time_point::max()) {
       given_.wait(lock);
     } else if (given_.wait_until(lock, deadline) == std::cv_status::timeout) {

@@ -34,6 +34,8 @@ struct BodyBudgetRules {
 // budget also bounds that; a request that finds no room waits a while and
 // is then refused. Each body holds what has arrived of it, not what it
 // declares: a large body sent slowly costs only what it has sent so far.
+// Large bodies that together outgrow the room do not wait on one another:
+// the oldest goes on, and the youngest are refused to make its room.
 class BodyBudget {
  public:
   explicit BodyBudget(BodyBudgetRules rules) : rules_(rules) {}
@@ -50,6 +52,7 @@ class BodyBudget {
   bool CouldEverFit(std::int64_t total) const;
   void Add(BodyReservation& reservation, std::int64_t bytes);
   void CloseSlowSenders(const BodyReservation& waiter, std::int64_t bytes);
+  void MakeWayForTheOldest(const BodyReservation& waiter, std::int64_t bytes);
   bool Grow(BodyReservation& reservation, std::int64_t bytes);
   void Leave(BodyReservation& reservation);
 

@@ -1,5 +1,6 @@
 // The body budget: what a body holds as it arrives, the room kept for
-// receipts, and slow senders giving up their share to a body that needs it.
+// receipts, slow senders giving up their share to a body that needs it, and
+// large bodies that do not starve one another.
 #include "BodyBudget.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,27 @@ TEST(BodyBudget, ASlowSenderGivesUpItsShareToABodyThatNeedsIt) {
     }
     EXPECT_FALSE(fastStop.Raised());
   }
+}
+
+TEST(BodyBudget, LargeBodiesThatOutgrowTheRoomLetTheOldestGoOn) {
+  // 1000 for bodies beyond 100 bytes; three large ones hold most of it.
+  BodyBudget budget({1000, 0, 100, {}});
+  BodyReservation oldest(&budget, milliseconds(0), nullptr);
+  BodyReservation middle(&budget, milliseconds(0), nullptr);
+  auto youngest = std::make_unique<BodyReservation>(&budget, milliseconds(0), nullptr);
+  ASSERT_TRUE(oldest.Grow(400));
+  ASSERT_TRUE(middle.Grow(300));
+  ASSERT_TRUE(youngest->Grow(250));
+  // A younger one that finds no room waits its turn and takes nobody's place.
+  EXPECT_FALSE(middle.Grow(200));
+  EXPECT_TRUE(youngest->Grow(1));
+  // The oldest that finds none has the youngest refused, as many as it
+  // takes (here one), and goes on once that one has been answered.
+  EXPECT_FALSE(oldest.Grow(250));  // no wait here: the room comes back later
+  EXPECT_FALSE(youngest->Grow(1)) << "the youngest was told to end";
+  EXPECT_TRUE(middle.Grow(1)) << "only as many as it takes";
+  youngest.reset();
+  EXPECT_TRUE(oldest.Grow(250));
 }
 
 }  // namespace

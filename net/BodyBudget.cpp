@@ -143,7 +143,9 @@ void BodyBudget::Leave(BodyReservation& reservation) {
     if (reservation.held_ > rules_.receiptBody) heldByLarge_ -= reservation.held_;
     held_ -= reservation.held_;
     givenSinceTrim_ += reservation.held_;
-    if (givenSinceTrim_ >= kTrimAfterBytes) {
+    // Also when the last body has gone: what the others freed since the
+    // last trim would otherwise stay with the process until the next load.
+    if (givenSinceTrim_ >= kTrimAfterBytes || (held_ == 0 && givenSinceTrim_ > 0)) {
       trim = true;
       givenSinceTrim_ = 0;
     }

@@ -32,30 +32,34 @@ bool BodyBudget::CouldEverFit(std::int64_t total) const {
   return total <= (total > rules_.receiptBody ? rules_.largeBodies : rules_.largeBodies + rules_.receiptReserve);
 }
 
+bool BodyBudget::IsLarge(const BodyReservation& reservation, std::int64_t held) const {
+  return reservation.declaredLarge_ || held > rules_.receiptBody;
+}
+
 bool BodyBudget::Fits(const BodyReservation& reservation, std::int64_t bytes) const {
   if (held_ + bytes > rules_.largeBodies + rules_.receiptReserve) return false;
   const std::int64_t after = reservation.held_ + bytes;
-  if (after <= rules_.receiptBody) return true;
+  if (!IsLarge(reservation, after)) return true;
   // A body that outgrows a receipt counts whole against the large bodies.
-  const std::int64_t largeBefore = reservation.held_ > rules_.receiptBody ? reservation.held_ : 0;
+  const std::int64_t largeBefore = IsLarge(reservation, reservation.held_) ? reservation.held_ : 0;
   return heldByLarge_ - largeBefore + after <= rules_.largeBodies;
 }
 
 void BodyBudget::Add(BodyReservation& reservation, std::int64_t bytes) {
-  if (reservation.held_ > rules_.receiptBody) heldByLarge_ -= reservation.held_;
+  if (IsLarge(reservation, reservation.held_)) heldByLarge_ -= reservation.held_;
   reservation.held_ += bytes;
   held_ += bytes;
-  if (reservation.held_ > rules_.receiptBody) heldByLarge_ += reservation.held_;
+  if (IsLarge(reservation, reservation.held_)) heldByLarge_ += reservation.held_;
 }
 
 // Under mutex_: closes the slowest senders, as many as it takes to make
 // room for `bytes` more of `waiter` once they are gone. Their bytes come
 // back when their connections have ended.
 void BodyBudget::CloseSlowSenders(const BodyReservation& waiter, std::int64_t bytes) {
-  const auto isLarge = [this](const BodyReservation* r) { return r->held_ > rules_.receiptBody; };
+  const auto isLarge = [this](const BodyReservation* r) { return IsLarge(*r, r->held_); };
   std::int64_t missing = held_ + bytes - (rules_.largeBodies + rules_.receiptReserve);
   std::int64_t missingLarge = 0;
-  if (waiter.held_ + bytes > rules_.receiptBody) {
+  if (IsLarge(waiter, waiter.held_ + bytes)) {
     missingLarge = heldByLarge_ - (isLarge(&waiter) ? waiter.held_ : 0) + waiter.held_ + bytes - rules_.largeBodies;
   }
   const auto now = Clock::now();
@@ -94,9 +98,9 @@ void BodyBudget::CloseSlowSenders(const BodyReservation& waiter, std::int64_t by
 // many of the youngest large bodies as it takes are told to end, which
 // refuses them, and their bytes come back once they are answered.
 void BodyBudget::MakeWayForTheOldest(const BodyReservation& waiter, std::int64_t bytes) {
-  const auto isLarge = [this](const BodyReservation* r) { return r->held_ > rules_.receiptBody; };
+  const auto isLarge = [this](const BodyReservation* r) { return IsLarge(*r, r->held_); };
   const auto competing = [&](const BodyReservation* r) { return isLarge(r) && !r->complete_ && !r->closed_; };
-  if (waiter.held_ + bytes <= rules_.receiptBody) return;
+  if (!IsLarge(waiter, waiter.held_ + bytes)) return;
   const auto waiterAt = std::find(reservations_.begin(), reservations_.end(), &waiter);
   if (std::any_of(reservations_.begin(), waiterAt, competing)) return;  // an older one goes first
   std::int64_t missingLarge =
@@ -140,7 +144,7 @@ void BodyBudget::Leave(BodyReservation& reservation) {
   {
     const std::lock_guard lock(mutex_);
     reservations_.erase(std::find(reservations_.begin(), reservations_.end(), &reservation));
-    if (reservation.held_ > rules_.receiptBody) heldByLarge_ -= reservation.held_;
+    if (IsLarge(reservation, reservation.held_)) heldByLarge_ -= reservation.held_;
     held_ -= reservation.held_;
     givenSinceTrim_ += reservation.held_;
     // Also when the last body has gone: what the others freed since the
@@ -175,6 +179,13 @@ BodyReservation::BodyReservation(BodyBudget* budget, std::chrono::milliseconds w
 
 BodyReservation::~BodyReservation() {
   if (budget_ != nullptr) budget_->Leave(*this);
+}
+
+void BodyReservation::Declare(std::int64_t length) {
+  if (budget_ == nullptr) return;
+  const std::lock_guard lock(budget_->mutex_);
+  // Before the first byte only: what it already holds is counted as it was.
+  if (held_ == 0) declaredLarge_ = length > budget_->rules_.receiptBody;
 }
 
 void BodyReservation::Complete() {

@@ -48,6 +48,7 @@ class BodyBudget {
 
  private:
   friend class BodyReservation;
+  bool IsLarge(const BodyReservation& reservation, std::int64_t held) const;
   bool Fits(const BodyReservation& reservation, std::int64_t bytes) const;
   bool CouldEverFit(std::int64_t total) const;
   void Add(BodyReservation& reservation, std::int64_t bytes);
@@ -79,6 +80,10 @@ class BodyReservation {
   // and closing slow senders to make it; false when the budget has none by
   // then, when they could never fit, or when `stop` is raised.
   bool Grow(std::int64_t bytes);
+  // The body's declared length, before its first byte: one that declares
+  // more than a receipt counts as large from that byte on, so that many
+  // large bodies just begun never take the room kept for receipts.
+  void Declare(std::int64_t length);
   // The whole body is in and its request is being answered: however long
   // the answer takes (a printer that is slow to take the job), it is no
   // slow sender to be closed, or its answer would be lost.
@@ -93,6 +98,7 @@ class BodyReservation {
   std::int64_t held_ = 0;  // under the budget's mutex
   bool closed_ = false;    // told to end by the budget; under its mutex
   bool complete_ = false;  // under the budget's mutex
+  bool declaredLarge_ = false;
 };
 
 }  // namespace pavix::net

@@ -237,6 +237,7 @@ int ReadBody(Input& input, IHttpStream& stream, const HttpLimits& limits, BodyRe
   if (coding.empty() || SameTextIgnoringCase(coding, "identity")) {
     if (request.ContentLength >= 0) {
       if (request.ContentLength > limits.maxBodySize) return 413;
+      if (bodies != nullptr) bodies->Declare(request.ContentLength);
       std::string body;
       if (!input.ReadBytes(body, request.ContentLength, limits.bodyStallTimeout, bodies)) return 503;
       request.PostStream = std::move(body);

@@ -16,4 +16,12 @@ void ReturnFreeMemoryToSystem() noexcept {
 #endif
 }
 
+void KeepFewMemoryArenas() noexcept {
+#if defined(__GLIBC__)
+  // Measured with scripts/bench-memory.sh: 16 arenas on 2 CPUs kept some
+  // 20 MB after a burst of large bodies, 4 keep 9 MB.
+  ::mallopt(M_ARENA_MAX, 4);
+#endif
+}
+
 }  // namespace pavix::platform

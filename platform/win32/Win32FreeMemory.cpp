@@ -10,4 +10,6 @@ void ReturnFreeMemoryToSystem() noexcept {
   ::HeapCompact(::GetProcessHeap(), 0);
 }
 
+void KeepFewMemoryArenas() noexcept {}
+
 }  // namespace pavix::platform

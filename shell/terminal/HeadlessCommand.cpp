@@ -3,6 +3,7 @@
 #include "Autostart.h"
 #include "Commands.h"
 #include "Console.h"
+#include "FreeMemory.h"
 #include "LineWriter.h"
 #include "LocalDateTime.h"
 #include "ReloadRequests.h"
@@ -19,6 +20,7 @@ int RunHeadless(HeadlessMode mode) {
   // log writer's thread would otherwise take a SIGTERM itself and end the
   // program at once). One that comes before its watch waits for it.
   const platform::SignalsKeptFromNewThreads signalsForTheWatches;
+  platform::KeepFewMemoryArenas();
   if (mode == HeadlessMode::SystemService) platform::LeaveAutostartToServiceManager();
   // Declared first, so that it outlives the shell's queue, which may still hold a ping.
   const std::unique_ptr<platform::IServiceNotifier> notifier = platform::ServiceManagerNotifier();

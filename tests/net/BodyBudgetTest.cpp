@@ -96,6 +96,25 @@ TEST(BodyBudget, ReceiptSizedBodiesKeepTheirReserveBesideLargeOnes) {
   EXPECT_FALSE(last.Grow(1));  // everything is held
 }
 
+TEST(BodyBudget, LargeBodiesJustBegunNeverTakeTheReceiptsRoom) {
+  // 1000 for bodies beyond 100 bytes; 300 more only for bodies up to 100.
+  BodyBudget budget({1000, 300, 100, {}});
+  std::vector<std::unique_ptr<BodyReservation>> large;
+  for (int i = 0; i < 10; ++i) {
+    large.push_back(std::make_unique<BodyReservation>(&budget, milliseconds(0), nullptr));
+    large.back()->Declare(500);
+    EXPECT_TRUE(large.back()->Grow(100)) << i;  // their first bytes look like a receipt's
+  }
+  BodyReservation eleventh(&budget, milliseconds(0), nullptr);
+  eleventh.Declare(500);
+  EXPECT_FALSE(eleventh.Grow(100)) << "the large bodies' room is full; the receipts' is not theirs";
+  for (int i = 0; i < 3; ++i) {
+    BodyReservation receipt(&budget, milliseconds(0), nullptr);
+    receipt.Declare(100);
+    EXPECT_TRUE(receipt.Grow(100)) << i;
+  }
+}
+
 TEST(BodyBudget, ASlowSenderGivesUpItsShareToABodyThatNeedsIt) {
   struct Case {
     const char* what;

@@ -61,7 +61,12 @@ run_suite() {  # build dir, ctest options...
   # so that one run's tickets are not counted for (or overwritten by) another's.
   local jobs="$scratch/cups-jobs-$(basename "$dir")-${WINEARCH:-win64}"
   echo "=== $dir tests (${WINEARCH:-win64} prefix)"
+  # A server that stays up between the test programs. By default it ends
+  # a moment after the last program, and the next one that starts just then
+  # fails at once ("wine client error:0: recvmsg: connection reset").
+  wineserver -p >/dev/null 2>&1 || true
   (cd "$dir" && "$relay" PavixWineReceipt "$jobs" ctest --output-on-failure --timeout 900 "$@")
+  wineserver -k >/dev/null 2>&1 || true
   echo "=== $dir tests took $((SECONDS - start)) s"
 }
 

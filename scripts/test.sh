@@ -35,6 +35,10 @@ run_suite() {  # preset (CMakePresets.json; it builds in build/PRESET), seconds 
 # keep the unoptimised code and its assertions covered. A separate Release
 # build beside them would add a whole build's time to every run.
 run_suite native 300
+# Checked now as well as at the end: the package test below installs and
+# purges the program's own settings folder, which would hide a test that
+# wrote there, and an hour's run need not go on past such a fault.
+system_files_unchanged "$system_snapshot"
 # The Debian package, installed, run as systemd would and purged (root only,
 # as in CI); it reuses the native build.
 if [[ $(id -u) -eq 0 ]]; then

@@ -18,6 +18,8 @@ class SystemEntries : public ::testing::Test {
  protected:
   std::string Name() const { return texts::ToSystemCodePage(texts::kAutoStartEntryName); }
 
+  // The firewall check reads the stored port.
+  test::FreshSettingsStore store;
   platform::RecordingLogonTasks tasks;
   platform::RecordingFirewall firewall;
   platform::ScopedLogonTasksOverride useTasks{tasks};
@@ -104,7 +106,6 @@ TEST(FirewallBlockRules, CoverTheProgramOrItsPort) {
 }
 
 TEST_F(SystemEntries, EachBlockRuleOnTheStoredPortIsLoggedByName) {
-  test::FreshSettingsStore store;
   NameValueList settings;
   settings.Add("LocalPort", "9100");
   ASSERT_TRUE(WriteSettings(settings));

@@ -64,9 +64,13 @@ void PrinterWatch::Watch(std::stop_token stop) {
     const PrinterState look = platform::CurrentSpooler().StateOf(printerName_);
     if (look == lastLook && look != counted) {
       counted = look;
-      ui_.Post([this, alive = std::weak_ptr<void>(alive_), look] {
-        if (!alive.expired()) Report(look);
-      });
+      try {
+        ui_.Post([this, alive = std::weak_ptr<void>(alive_), look] {
+          if (!alive.expired()) Report(look);
+        });
+      } catch (const platform::DispatcherClosedError&) {
+        return;  // the UI thread has gone: nobody is left to tell
+      }
     }
     lastLook = look;
   }

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -130,6 +133,46 @@ TEST(PrinterWatchTest, AStopEndsTheWaitAtOnce) {
   watch.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
   EXPECT_EQ(f.spooler.StateQuestions(), 0) << "the first look waits one interval too";
+}
+
+// A UI thread that has gone: every post is refused, as at the program's end.
+class ClosedDispatcher final : public platform::IUiDispatcher {
+ public:
+  bool IsUiThread() const override { return false; }
+  void RunAndWait(std::function<void()>) override { throw platform::DispatcherClosedError(); }
+  void Post(std::function<void()>) override {
+    {
+      const std::lock_guard lock(mutex_);
+      ++posts_;
+    }
+    posted_.notify_all();
+    throw platform::DispatcherClosedError();
+  }
+  void PostAtTopLevel(std::function<void()> work) override { Post(std::move(work)); }
+  bool ProcessPending() override { return false; }
+  void ServeUntil(const std::function<bool()>&) override {}
+  bool WaitForPost(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return posted_.wait_for(lock, limit, [this] { return posts_ > 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  int posts_ = 0;
+};
+
+TEST(PrinterWatchTest, AChangeSeenAfterTheUiThreadHasGoneEndsTheWatchQuietly) {
+  platform::RecordingSpooler spooler;
+  platform::ScopedSpoolerOverride useSpooler{spooler};
+  spooler.SetPrinterInfo(kPrinterPaperOut);
+  ClosedDispatcher ui;
+  auto watch = std::make_unique<PrinterWatch>(
+      ui, "Receipt", [](const std::string&) {}, [] {}, kInterval);
+  ASSERT_TRUE(ui.WaitForPost(5s)) << "the watch never reported the paper";
+  const auto before = std::chrono::steady_clock::now();
+  watch.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
 }
 
 // Serves nothing: the controller's side is what is tested.

@@ -149,6 +149,11 @@ namespace {
 // The first IPv4 address of `host`, a name or a numeric address. A stop or
 // the deadline walks away from a look-up that the resolver has not answered.
 sockaddr_in Resolve(const std::string& host, std::uint16_t port, Clock::time_point deadline, const StopSignal& stop) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  // A numeric address needs no resolver, nor its thread.
+  if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) == 1) return address;
   platform::NameLookup lookup(host);
   auto outcome = platform::NameLookup::Outcome::Pending;
   while (outcome == platform::NameLookup::Outcome::Pending) {
@@ -161,10 +166,7 @@ sockaddr_in Resolve(const std::string& host, std::uint16_t port, Clock::time_poi
   if (outcome == platform::NameLookup::Outcome::Failed) {
     throw SocketError("Could not resolve host \"" + host + "\" (" + lookup.FailureText() + ")");
   }
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
   address.sin_addr.s_addr = lookup.Address();
-  address.sin_port = htons(port);
   return address;
 }
 

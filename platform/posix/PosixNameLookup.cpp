@@ -1,4 +1,3 @@
-#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -6,7 +5,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <optional>
 
 #include "NameLookup.h"
 
@@ -38,7 +36,6 @@ struct NameLookup::State {
   std::condition_variable answered;
   bool done = false;
   int submitError = 0;  // the look-up could not even begin, or its answer when made at once
-  std::optional<std::uint32_t> numeric;
   std::shared_ptr<State> self;
 
   ~State() {
@@ -68,13 +65,6 @@ NameLookup::NameLookup(const std::string& host) : state_(std::make_shared<State>
   state.notification.sigev_notify = SIGEV_THREAD;
   state.notification.sigev_notify_function = &State::Finished;
   state.notification.sigev_value.sival_ptr = &state;
-  // A numeric address needs no resolver, nor its thread.
-  in_addr numeric{};
-  if (inet_pton(AF_INET, host.c_str(), &numeric) == 1) {
-    state.numeric = numeric.s_addr;
-    state.done = true;
-    return;
-  }
   if (!kLookUpInBackground) {
     state.submitError = getaddrinfo(host.c_str(), nullptr, &state.hints, &state.request.ar_result);
     state.done = true;
@@ -93,7 +83,7 @@ NameLookup::NameLookup(const std::string& host) : state_(std::make_shared<State>
 NameLookup::~NameLookup() {
   // A request still queued is taken back, and no notification comes for it;
   // one that runs finishes alone and lets itself go.
-  if (kLookUpInBackground && !state_->numeric && state_->submitError == 0 &&
+  if (kLookUpInBackground && state_->submitError == 0 &&
       gai_cancel(&state_->request) == EAI_CANCELED) {
     std::lock_guard lock(state_->mutex);
     state_->self.reset();
@@ -101,7 +91,6 @@ NameLookup::~NameLookup() {
 }
 
 NameLookup::Outcome NameLookup::WaitFor(std::chrono::milliseconds timeout) {
-  if (state_->numeric) return Outcome::Found;
   std::unique_lock lock(state_->mutex);
   // Also asked directly: a notification that the library could not start a
   // thread for never comes.
@@ -112,7 +101,6 @@ NameLookup::Outcome NameLookup::WaitFor(std::chrono::milliseconds timeout) {
 }
 
 std::uint32_t NameLookup::Address() const {
-  if (state_->numeric) return *state_->numeric;
   sockaddr_in address{};
   std::memcpy(&address, state_->request.ar_result->ai_addr, sizeof address);
   return address.sin_addr.s_addr;

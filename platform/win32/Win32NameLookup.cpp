@@ -112,13 +112,6 @@ NameLookup::NameLookup(const std::string& host) : state_(std::make_shared<State>
   (void)socketsStarted;
   State& state = *state_;
   state.pending.owner = &state;
-  // A numeric address needs no resolver, nor its thread.
-  in_addr numeric{};
-  if (::inet_pton(AF_INET, host.c_str(), &numeric) == 1) {
-    state.address = numeric.s_addr;
-    state.done = true;
-    return;
-  }
   state.host = Wide(host);
   ADDRINFOEXW hints{};
   hints.ai_family = AF_INET;

@@ -83,8 +83,7 @@ NameLookup::NameLookup(const std::string& host) : state_(std::make_shared<State>
 NameLookup::~NameLookup() {
   // A request still queued is taken back, and no notification comes for it;
   // one that runs finishes alone and lets itself go.
-  if (kLookUpInBackground && state_->submitError == 0 &&
-      gai_cancel(&state_->request) == EAI_CANCELED) {
+  if (kLookUpInBackground && state_->submitError == 0 && gai_cancel(&state_->request) == EAI_CANCELED) {
     std::lock_guard lock(state_->mutex);
     state_->self.reset();
   }

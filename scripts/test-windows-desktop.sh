@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows desktop program as a shop would run it, under Wine with a real
-# display (Xvfb) and the code page 936 of Chinese Windows: its windows are
+# display (Xvfb) and the code page 936 of Chinese Windows (PAVIX_WINE_LOCALE=
+# english: the 1252 of an English Windows): its windows are
 # driven and read with the test driver pavix_desktop_probe.exe, its port with
 # curl, its printer is a CUPS queue that ends at a socket printer on
 # 127.0.0.1 (pavix_cups_relay, built natively). Screenshots of the main window
@@ -22,7 +23,7 @@ case "$build" in
   *mingw32*) arch=i686 preset=mingw32 ;;
   *) arch=x86_64 preset=mingw64 ;;
 esac
-shots="$PWD/$build/desktop-screenshots"
+shots="$PWD/$build/desktop-screenshots${PAVIX_WINE_LOCALE:+-$PAVIX_WINE_LOCALE}"
 queue=PavixDesktopReceipt
 
 if [[ "${1:-}" != --inside-relay ]]; then
@@ -58,9 +59,10 @@ if [[ "${1:-}" != --inside-relay ]]; then
   export DISPLAY=":$(head -1 "$scratch/display")"
   echo "=== $build ($arch): Xvfb on $DISPLAY, Wine prefix $WINEPREFIX"
 
-  use_chinese_locale "$scratch"
+  use_wine_locale "$scratch"
   # No window manager runs on the display: Wine draws the captions itself.
   boot_wine_prefix 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N || exit 1
+  link_chinese_font
   case "$(wine_prefix_arch)" in
     win32) echo "    (a 32-bit Windows)" ;;
     *) [[ $arch == x86_64 ]] || echo "    (the 32-bit program on a 64-bit Windows)" ;;

@@ -4,8 +4,8 @@
 # Wine with the ANSI code page of the users' Chinese Windows (936, GBK). One
 # 64-bit prefix runs both, as 64-bit Windows does (wine32, from
 # scripts/install-deps.sh test); a 32-bit prefix (WINEARCH=win32) runs the
-# 32-bit build once more as 32-bit Windows would, which has no WOW64 registry
-# views. The packages are made from these builds.
+# 32-bit build once more as a 32-bit English Windows would (code page 1252),
+# which has no WOW64 registry views. The packages are made from these builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/wine-prefix.sh
@@ -29,7 +29,7 @@ build() {  # preset (build/PRESET)
   cmake --build "build/$1" -j "$jobs"
 }
 
-use_chinese_locale "$scratch"
+use_wine_locale "$scratch"
 
 build mingw64
 build mingw32
@@ -85,13 +85,15 @@ run_suite build/mingw32
 run_desktop build/mingw64
 run_desktop build/mingw32
 
-# 32-bit Windows: a prefix of its own.
+# 32-bit Windows: a prefix of its own, and in English (code page 1252), as
+# in an overseas shop: the names, captions and log keep their Chinese there.
 wineserver -k >/dev/null 2>&1 || true
-export WINEPREFIX="$scratch/wineprefix32" WINEARCH=win32
+export WINEPREFIX="$scratch/wineprefix32" WINEARCH=win32 PAVIX_WINE_LOCALE=english
+use_wine_locale "$scratch"
 boot_headless_prefix || exit 1
 run_suite build/mingw32 -E "$real_timing"
 run_desktop build/mingw32
-unset WINEARCH
+unset WINEARCH PAVIX_WINE_LOCALE
 
 # What a shop installs: both programs, the zips and the installers, from the
 # builds just tested.

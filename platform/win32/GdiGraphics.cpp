@@ -10,6 +10,7 @@
 
 #include "Exception.h"
 #include "GdiMetafile.h"
+#include "SystemWide.h"
 #include "Win32ErrorText.h"
 
 namespace pavix::platform {
@@ -19,15 +20,15 @@ namespace {
 [[noreturn]] void Fail(const std::string& step) { throw Exception(step + ": " + Win32ErrorText(::GetLastError())); }
 
 UniqueFont MakeFont(const FontSpec& font) {
-  LOGFONTA log{};
+  LOGFONTW log{};
   log.lfHeight = font.height;  // positive: the cell height
   log.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
   log.lfItalic = font.italic;
   log.lfUnderline = font.underline;
   log.lfCharSet = DEFAULT_CHARSET;
   log.lfQuality = NONANTIALIASED_QUALITY;
-  font.name.copy(log.lfFaceName, LF_FACESIZE - 1);
-  UniqueFont handle(::CreateFontIndirectA(&log));
+  WideFromSystem(font.name).copy(log.lfFaceName, LF_FACESIZE - 1);
+  UniqueFont handle(::CreateFontIndirectW(&log));
   if (!handle) Fail("CreateFontIndirect");
   return handle;
 }
@@ -53,12 +54,14 @@ class GdiText {
     ::SetTextColor(dc_, font_.color);
     ::SetBkColor(dc_, background);
     ::SetBkMode(dc_, OPAQUE);
-    ::TextOutA(dc_, x, y, text.data(), static_cast<int>(text.size()));
+    const std::wstring wide = WideFromSystem(text);
+    ::TextOutW(dc_, x, y, wide.data(), static_cast<int>(wide.size()));
   }
   Size Extent(std::string_view text) const {
     if (text.empty()) return {};
     SIZE size{};
-    ::GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(text.size()), &size);
+    const std::wstring wide = WideFromSystem(text);
+    ::GetTextExtentPoint32W(dc_, wide.data(), static_cast<int>(wide.size()), &size);
     return {size.cx, size.cy};
   }
 
@@ -156,7 +159,7 @@ HDC CreateMetafileDc(std::int32_t width, std::int32_t height) {
   const ScreenDc screen;
   const RECT frame{0, 0, ScreenPixelsToHundredthsMm(screen.get(), width, true),
                    ScreenPixelsToHundredthsMm(screen.get(), height, false)};
-  HDC dc = ::CreateEnhMetaFileA(screen.get(), nullptr, &frame, nullptr);
+  HDC dc = ::CreateEnhMetaFileW(screen.get(), nullptr, &frame, nullptr);
   if (dc == nullptr) Fail("CreateEnhMetaFile");
   return dc;
 }
@@ -204,13 +207,13 @@ class GdiGraphics final : public IGraphics {
   }
   // The user interface's font, with its cell height on the screen.
   FontSpec DefaultFont() const override {
-    LOGFONTA log{};
-    ::GetObjectA(::GetStockObject(DEFAULT_GUI_FONT), sizeof log, &log);
-    FontSpec font{log.lfFaceName, 0};
+    LOGFONTW log{};
+    ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof log, &log);
+    FontSpec font{SystemFromWide(log.lfFaceName), 0};
     const ScreenDc screen;
     const HGDIOBJ old = ::SelectObject(screen.get(), ::GetStockObject(DEFAULT_GUI_FONT));
-    TEXTMETRICA metrics{};
-    ::GetTextMetricsA(screen.get(), &metrics);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(screen.get(), &metrics);
     ::SelectObject(screen.get(), old);
     font.height = metrics.tmHeight > 0 ? metrics.tmHeight : 13;
     return font;

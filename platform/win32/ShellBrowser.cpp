@@ -2,12 +2,13 @@
 #include <shellapi.h>
 
 #include "Browser.h"
+#include "SystemWide.h"
 
 namespace pavix::platform {
 
 void OpenWebAddress(const std::string& url) {
   // The "open" verb on a web address starts the user's default browser.
-  ::ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  ::ShellExecuteW(nullptr, L"open", WideFromSystem(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void OpenFolder(const std::filesystem::path& folder) {

@@ -3,12 +3,14 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
 #include <utility>
 #include <vector>
 
 #include "Clipboard.h"
 #include "Exception.h"
 #include "GdiMetafile.h"
+#include "SystemWide.h"
 #include "Win32ErrorText.h"
 
 namespace pavix::platform {
@@ -135,23 +137,28 @@ class Win32Clipboard final : public IClipboard {
  public:
   std::optional<std::string> Text() override {
     const OpenedClipboard open(Owner());
-    if (!::IsClipboardFormatAvailable(CF_TEXT)) return std::nullopt;
-    HANDLE data = ::GetClipboardData(CF_TEXT);
+    // The wide form: the 8-bit one is in the ANSI code page, which need
+    // not be the program's.
+    if (!::IsClipboardFormatAvailable(CF_UNICODETEXT)) return std::nullopt;
+    HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
     if (data == nullptr) return std::nullopt;
-    const auto* text = static_cast<const char*>(::GlobalLock(data));
+    const auto* text = static_cast<const wchar_t*>(::GlobalLock(data));
     if (text == nullptr) return std::nullopt;
-    std::string result(text, strnlen(text, ::GlobalSize(data)));
+    const std::wstring_view wide(text, wcsnlen(text, ::GlobalSize(data) / sizeof(wchar_t)));
+    std::string result = SystemFromWide(wide);
     ::GlobalUnlock(data);
     return result;
   }
 
   void PutText(const std::string& text) override {
-    UniqueGlobal memory(::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1));
+    const std::wstring wide = WideFromSystem(text);
+    const std::size_t size = (wide.size() + 1) * sizeof(wchar_t);
+    UniqueGlobal memory(::GlobalAlloc(GMEM_MOVEABLE, size));
     if (!memory) Fail("GlobalAlloc");
-    auto* bytes = static_cast<char*>(::GlobalLock(memory.get()));
-    std::memcpy(bytes, text.c_str(), text.size() + 1);
+    auto* units = static_cast<wchar_t*>(::GlobalLock(memory.get()));
+    std::memcpy(units, wide.c_str(), size);
     ::GlobalUnlock(memory.get());
-    Put(CF_TEXT, std::move(memory));
+    Put(CF_UNICODETEXT, std::move(memory));
   }
 
   void PutBitmap(const IBitmap& bitmap) override {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "HostAddresses.h"
+#include "SystemWide.h"
 
 namespace pavix::platform {
 
@@ -51,12 +52,14 @@ std::vector<std::string> ListHostNames() {
   std::vector<std::string> names;
   for (const COMPUTER_NAME_FORMAT format :
        {ComputerNameDnsHostname, ComputerNameDnsFullyQualified, ComputerNameNetBIOS}) {
-    std::array<char, 256> name{};
+    std::array<wchar_t, 256> name{};
     DWORD size = static_cast<DWORD>(name.size());
-    if (::GetComputerNameExA(format, name.data(), &size) == 0 || size == 0) continue;
-    const std::string found(name.data(), size);
+    if (::GetComputerNameExW(format, name.data(), &size) == 0 || size == 0) continue;
+    const std::string found = SystemFromWide(std::wstring_view(name.data(), size));
     bool known = false;
-    for (const std::string& listed : names) known = known || ::lstrcmpiA(listed.c_str(), found.c_str()) == 0;
+    for (const std::string& listed : names) {
+      known = known || ::lstrcmpiW(WideFromSystem(listed).c_str(), name.data()) == 0;
+    }
     if (!known) names.push_back(found);
   }
   return names;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "LocalDateTime.h"
+#include "SystemWide.h"
 
 namespace pavix::platform {
 
@@ -45,20 +46,20 @@ CalendarDateTime LocalNow() {
 
 std::string ShortDateText(const CalendarDateTime& moment) {
   const SYSTEMTIME time = ToSystemTime(moment);
-  std::array<char, 128> buffer{};
-  const int length = ::GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &time, nullptr, buffer.data(),
+  std::array<wchar_t, 128> buffer{};
+  const int length = ::GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &time, nullptr, buffer.data(),
                                       static_cast<int>(buffer.size()));
   if (length <= 0) return Fallback("%02d/%02d/%02d", moment.month, moment.day, moment.year % 100);
-  return std::string(buffer.data(), static_cast<std::size_t>(length - 1));  // without the terminating zero
+  return SystemFromWide(std::wstring_view(buffer.data(), static_cast<std::size_t>(length - 1)));  // without the NUL
 }
 
 std::string LongTimeText(const CalendarDateTime& moment) {
   const SYSTEMTIME time = ToSystemTime(moment);
-  std::array<char, 128> buffer{};
+  std::array<wchar_t, 128> buffer{};
   const int length =
-      ::GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &time, nullptr, buffer.data(), static_cast<int>(buffer.size()));
+      ::GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &time, nullptr, buffer.data(), static_cast<int>(buffer.size()));
   if (length <= 0) return Fallback("%02d:%02d:%02d", moment.hour, moment.minute, moment.second);
-  return std::string(buffer.data(), static_cast<std::size_t>(length - 1));
+  return SystemFromWide(std::wstring_view(buffer.data(), static_cast<std::size_t>(length - 1)));
 }
 
 }  // namespace pavix::platform

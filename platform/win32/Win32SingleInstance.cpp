@@ -3,6 +3,7 @@
 #include <string>
 
 #include "SingleInstance.h"
+#include "SystemWide.h"
 
 namespace pavix::platform {
 
@@ -27,8 +28,8 @@ std::unique_ptr<ISingleInstanceClaim> ClaimSingleInstance(std::string_view name)
   // Not owned, default security, in the global namespace: one copy per
   // machine, whichever session it runs in. Two would share the port and
   // the machine's identity on the cloud, and push each other off.
-  const std::string global = "Global\\" + std::string(name);
-  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, global.c_str());
+  const std::wstring global = L"Global\\" + WideFromSystem(name);
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, global.c_str());
   const DWORD error = ::GetLastError();
   if (mutex != nullptr && error == ERROR_ALREADY_EXISTS) {
     ::CloseHandle(mutex);

@@ -1,5 +1,5 @@
-// The spooler on Windows: winspool through its ANSI functions, so printer
-// names stay in the system code page.
+// The spooler on Windows: winspool through its wide functions, so a printer
+// named in Chinese is found on a Windows of any code page.
 #include <windows.h>
 #include <winspool.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Spooler.h"
+#include "SystemWide.h"
 #include "Win32ErrorText.h"
 #include "WinspoolJobStatus.h"
 #include "WinspoolPrinterState.h"
@@ -25,9 +26,9 @@ struct PrinterCloser {
 using UniquePrinter = std::unique_ptr<void, PrinterCloser>;
 
 UniquePrinter OpenByName(const std::string& printerName) {
-  std::string name = printerName;
+  std::wstring name = WideFromSystem(printerName);
   HANDLE printer = nullptr;
-  if (::OpenPrinterA(name.data(), &printer, nullptr) == FALSE) return nullptr;
+  if (::OpenPrinterW(name.data(), &printer, nullptr) == FALSE) return nullptr;
   return UniquePrinter(printer);
 }
 
@@ -149,10 +150,10 @@ class JobNotifications {
 std::optional<WinspoolLook::QueueHead> QueueHead(HANDLE printer) {
   DWORD returned = 0;
   const std::vector<BYTE> answer = Ask([&](BYTE* buffer, DWORD size, DWORD* needed) {
-    return ::EnumJobsA(printer, 0, 1, 1, buffer, size, needed, &returned);
+    return ::EnumJobsW(printer, 0, 1, 1, buffer, size, needed, &returned);
   });
   if (answer.empty() || returned == 0) return std::nullopt;
-  const auto& job = *reinterpret_cast<const JOB_INFO_1A*>(answer.data());
+  const auto& job = *reinterpret_cast<const JOB_INFO_1W*>(answer.data());
   return WinspoolLook::QueueHead{job.JobId, job.Status};
 }
 
@@ -167,21 +168,22 @@ class WinspoolSpooledDocument final : public ISpooledDocument {
     if (notifications_ && !notifications_->Drain(job_)) notifications_.reset();
     WinspoolLook look;
     const std::vector<BYTE> jobAnswer = Ask([this](BYTE* buffer, DWORD size, DWORD* needed) {
-      return ::GetJobA(printer_.get(), jobId_, 2, buffer, size, needed);
+      return ::GetJobW(printer_.get(), jobId_, 2, buffer, size, needed);
     });
     if (!jobAnswer.empty()) {
-      const auto& job = *reinterpret_cast<const JOB_INFO_2A*>(jobAnswer.data());
-      look.job = WinspoolLook::Job{job.Status, job.Position, job.PagesPrinted, job.pStatus ? job.pStatus : ""};
+      const auto& job = *reinterpret_cast<const JOB_INFO_2W*>(jobAnswer.data());
+      look.job =
+          WinspoolLook::Job{job.Status, job.Position, job.PagesPrinted, job.pStatus ? SystemFromWide(job.pStatus) : ""};
     } else {
       // Windows says "invalid parameter" for a job it knows no more; Wine,
       // which hands a document on as it ends, "invalid handle".
       look.jobFailure = Win32ErrorText(::GetLastError());
     }
     const std::vector<BYTE> printerAnswer = Ask([this](BYTE* buffer, DWORD size, DWORD* needed) {
-      return ::GetPrinterA(printer_.get(), 2, buffer, size, needed);
+      return ::GetPrinterW(printer_.get(), 2, buffer, size, needed);
     });
     if (!printerAnswer.empty()) {
-      const auto& printer = *reinterpret_cast<const PRINTER_INFO_2A*>(printerAnswer.data());
+      const auto& printer = *reinterpret_cast<const PRINTER_INFO_2W*>(printerAnswer.data());
       look.printer = WinspoolLook::Printer{printer.Status, printer.Attributes};
     }
     if (look.job && look.job->position != 1) look.head = QueueHead(printer_.get());
@@ -190,7 +192,7 @@ class WinspoolSpooledDocument final : public ISpooledDocument {
 
   bool Release(std::string& errorText) override {
     if (!job_.Held()) return true;
-    const DWORD error = ::SetJobA(printer_.get(), jobId_, 0, nullptr, JOB_CONTROL_RESUME) ? 0 : ::GetLastError();
+    const DWORD error = ::SetJobW(printer_.get(), jobId_, 0, nullptr, JOB_CONTROL_RESUME) ? 0 : ::GetLastError();
     // A spooler that only pretends to pause has passed the job on already.
     if (error != 0 && Status().state != DocumentStatus::State::Delivered) {
       errorText = Win32ErrorText(error);
@@ -208,7 +210,7 @@ class WinspoolSpooledDocument final : public ISpooledDocument {
       errorText = before.detail.empty() ? Win32ErrorText(ERROR_INVALID_OPERATION) : before.detail;
       return false;
     }
-    if (::SetJobA(printer_.get(), jobId_, 0, nullptr, JOB_CONTROL_DELETE) == FALSE) {
+    if (::SetJobW(printer_.get(), jobId_, 0, nullptr, JOB_CONTROL_DELETE) == FALSE) {
       errorText = Win32ErrorText(::GetLastError());
       return false;
     }
@@ -234,18 +236,18 @@ class WinspoolConnection final : public IPrinterConnection {
   }
 
   bool StartDocument(const std::string& documentName, const std::string& dataType) override {
-    // DOC_INFO_1A takes mutable strings although the spooler only reads them.
-    std::string name = documentName;
-    std::string type = dataType;
-    DOC_INFO_1A info{name.data(), nullptr, type.data()};
+    // DOC_INFO_1W takes mutable strings although the spooler only reads them.
+    std::wstring name = WideFromSystem(documentName);
+    std::wstring type = WideFromSystem(dataType);
+    DOC_INFO_1W info{name.data(), nullptr, type.data()};
     // Listening before the job exists, so that none of its changes is missed.
     notifications_ = JobNotifications::Open(printerName_);
-    jobId_ = ::StartDocPrinterA(printer_.get(), 1, reinterpret_cast<BYTE*>(&info));
+    jobId_ = ::StartDocPrinterW(printer_.get(), 1, reinterpret_cast<BYTE*>(&info));
     if (jobId_ == 0) return Fail();
     inDocument_ = true;
     // Paused, the job waits in the queue once it is complete; a spooler
     // that cannot pause it prints it as soon as it ends.
-    held_ = hold_ && ::SetJobA(printer_.get(), jobId_, 0, nullptr, JOB_CONTROL_PAUSE) != FALSE;
+    held_ = hold_ && ::SetJobW(printer_.get(), jobId_, 0, nullptr, JOB_CONTROL_PAUSE) != FALSE;
     return true;
   }
 
@@ -326,31 +328,31 @@ class WinspoolSpooler final : public ISpooler {
     // Size first, then the list; a printer added in between asks for more room.
     for (;;) {
       DWORD needed = 0;
-      if (::EnumPrintersA(kFlags, nullptr, 4, buffer.data(), static_cast<DWORD>(buffer.size()), &needed, &count)) {
+      if (::EnumPrintersW(kFlags, nullptr, 4, buffer.data(), static_cast<DWORD>(buffer.size()), &needed, &count)) {
         break;
       }
       if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
       buffer.resize(needed);
     }
     std::vector<std::string> printers;
-    const auto* info = reinterpret_cast<const PRINTER_INFO_4A*>(buffer.data());
+    const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
     for (DWORD i = 0; i < count; ++i) {
-      if (info[i].pPrinterName != nullptr) printers.emplace_back(info[i].pPrinterName);
+      if (info[i].pPrinterName != nullptr) printers.push_back(SystemFromWide(info[i].pPrinterName));
     }
     return printers;
   }
 
   std::optional<std::string> DefaultPrinter() override {
-    std::string name;
+    std::wstring name;
     for (;;) {
       DWORD size = static_cast<DWORD>(name.size());
-      if (::GetDefaultPrinterA(name.empty() ? nullptr : name.data(), &size)) {
-        name.resize(name.find('\0') == std::string::npos ? name.size() : name.find('\0'));
+      if (::GetDefaultPrinterW(name.empty() ? nullptr : name.data(), &size)) {
+        name.resize(name.find(L'\0') == std::wstring::npos ? name.size() : name.find(L'\0'));
         if (name.empty()) return std::nullopt;
-        return name;
+        return SystemFromWide(name);
       }
       if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;  // no default printer
-      name.assign(size, '\0');
+      name.assign(size, L'\0');
     }
   }
 
@@ -361,10 +363,10 @@ class WinspoolSpooler final : public ISpooler {
     UniquePrinter printer = OpenByName(printerName);
     if (!printer) return PrinterState::Unknown;
     const std::vector<BYTE> answer = Ask([&printer](BYTE* buffer, DWORD size, DWORD* needed) {
-      return ::GetPrinterA(printer.get(), 2, buffer, size, needed);
+      return ::GetPrinterW(printer.get(), 2, buffer, size, needed);
     });
     if (answer.empty()) return PrinterState::Unknown;
-    const auto& info = *reinterpret_cast<const PRINTER_INFO_2A*>(answer.data());
+    const auto& info = *reinterpret_cast<const PRINTER_INFO_2W*>(answer.data());
     return WinspoolPrinterState({info.Status, info.Attributes});
   }
 };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "SystemWide.h"
 #include "Win32ErrorText.h"
 
 namespace pavix::test {
@@ -74,13 +75,7 @@ int QueuedJobs(const std::wstring& printerName) {
   return static_cast<int>(count);
 }
 
-std::wstring Wide(const std::string& systemText) {
-  const int units =
-      ::MultiByteToWideChar(CP_ACP, 0, systemText.data(), static_cast<int>(systemText.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(units), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, systemText.data(), static_cast<int>(systemText.size()), wide.data(), units);
-  return wide;
-}
+std::wstring Wide(const std::string& systemText) { return platform::WideFromSystem(systemText); }
 
 }  // namespace
 
@@ -106,18 +101,18 @@ bool FilePrinter::InstallPrinter() {
     failure_ = "no printer driver is installed and none could be added";
     return false;
   }
-  std::string name = name_;
-  std::string port = output_.string();
-  std::string driverName = *driver;
-  char processor[] = "WinPrint";
-  char dataType[] = "RAW";
-  PRINTER_INFO_2A info{};
+  std::wstring name = Wide(name_);
+  std::wstring port = output_.wstring();
+  std::wstring driverName = Wide(*driver);
+  wchar_t processor[] = L"WinPrint";
+  wchar_t dataType[] = L"RAW";
+  PRINTER_INFO_2W info{};
   info.pPrinterName = name.data();
   info.pPortName = port.data();
   info.pDriverName = driverName.data();
   info.pPrintProcessor = processor;
   info.pDatatype = dataType;
-  HANDLE printer = ::AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&info));
+  HANDLE printer = ::AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&info));
   if (printer == nullptr) {
     failure_ = "cannot add the printer: " + Win32ErrorText(::GetLastError());
     return false;

@@ -5,29 +5,31 @@
 
 #include "Autostart.h"
 #include "CodePage.h"
+#include "SystemWide.h"
 #include "UniqueRegistryKey.h"
 
 namespace pavix::platform {
 namespace {
 
-constexpr const char* kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const wchar_t* kRunKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-// The REG_SZ text of a Run value in one registry view; nullopt when absent.
+// The REG_SZ text of a Run value in one registry view, as Windows holds it
+// (UTF-16, whatever the code page); nullopt when absent.
 std::optional<std::string> RunValue(REGSAM view, const std::string& name) {
   HKEY raw = nullptr;
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_QUERY_VALUE | view, &raw) != ERROR_SUCCESS) {
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_QUERY_VALUE | view, &raw) != ERROR_SUCCESS) {
     return std::nullopt;
   }
   const UniqueRegistryKey key(raw);
   DWORD type = 0;
-  char data[512] = {};
-  DWORD size = sizeof data - 1;
-  if (::RegQueryValueExA(key.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size) !=
-      ERROR_SUCCESS) {
+  wchar_t data[512] = {};
+  DWORD size = sizeof data - sizeof(wchar_t);
+  if (::RegQueryValueExW(key.get(), WideFromSystem(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data),
+                         &size) != ERROR_SUCCESS) {
     return std::nullopt;
   }
   EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
-  return std::string(data);
+  return SystemFromWide(data);
 }
 
 // The test's entry must not outlive it: on a real machine it would start a
@@ -41,9 +43,9 @@ class RunValueRemover {
   void Remove() const {
     for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
       HKEY raw = nullptr;
-      if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_SET_VALUE | view, &raw) != ERROR_SUCCESS) continue;
+      if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_SET_VALUE | view, &raw) != ERROR_SUCCESS) continue;
       const UniqueRegistryKey key(raw);
-      ::RegDeleteValueA(key.get(), name_.c_str());
+      ::RegDeleteValueW(key.get(), WideFromSystem(name_).c_str());
     }
   }
   std::string name_;

@@ -6,26 +6,17 @@
 namespace pavix::platform {
 namespace {
 
-// The ANSI code page is fixed for the process; these cases hold for the
-// users' GBK (936) and are skipped under any other.
-class GbkCodePageTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (::GetACP() != 936) {
-      GTEST_SKIP() << "the ANSI code page is " << ::GetACP()
-                   << ", not 936 (GBK); run under a Chinese locale (with Wine: LC_ALL=zh_CN.UTF-8)";
-    }
-  }
-};
+// The program's texts are GBK whatever the ANSI code page: these cases hold
+// on an English Windows (1252) as on a Chinese one.
 
-TEST_F(GbkCodePageTest, LeadBytesAre81ToFE) {
+TEST(GbkCodePage, LeadBytesAre81ToFE) {
   EXPECT_EQ(SystemCodePageName(), "936");
   for (int byte = 0; byte < 256; ++byte) {
     EXPECT_EQ(IsSystemLeadByte(static_cast<unsigned char>(byte)), byte >= 0x81 && byte <= 0xFE) << byte;
   }
 }
 
-TEST_F(GbkCodePageTest, TextRoundTripsThroughUtf16) {
+TEST(GbkCodePage, TextRoundTripsThroughUtf16) {
   struct Case {
     std::string gbk;
     std::u16string utf16;
@@ -44,13 +35,13 @@ TEST_F(GbkCodePageTest, TextRoundTripsThroughUtf16) {
   }
 }
 
-TEST_F(GbkCodePageTest, BytesThatDoNotDecodeCostOneReplacementEach) {
+TEST(GbkCodePage, BytesThatDoNotDecodeCostOneReplacementEach) {
   EXPECT_EQ(SystemToUtf16("a\xB4\xF2\xB4"), u"a\u6253\uFFFD");  // a lead byte cut off at the end
   EXPECT_EQ(SystemToUtf16("\x81\x20x"), u"\uFFFD x");           // a lead byte before a byte that is no trail
   EXPECT_EQ(SystemToUtf8("\xB4\xF2"), "\xE6\x89\x93");
 }
 
-TEST_F(GbkCodePageTest, CharactersGbkLacksBecomeQuestionMarks) {
+TEST(GbkCodePage, CharactersGbkLacksBecomeQuestionMarks) {
   // No best fit: a look-alike would change what the text says.
   EXPECT_EQ(Utf16ToSystem(u"\u00B2\u6253"), "?\xB4\xF2");  // superscript two, not "2"
   EXPECT_EQ(Utf16ToSystem(u"\u00A6"), "?");                // broken bar, not "|"

@@ -101,6 +101,31 @@ TEST_F(Win32RegistryTest, OnlyStringTypesReadAsStrings) {
   }
 }
 
+TEST_F(Win32RegistryTest, SettingsStoredThroughTheAnsiFunctionsOnChineseWindowsReadTheSame) {
+  // Earlier versions stored names and texts through the ANSI functions, in
+  // the ANSI code page: on the users' Chinese Windows that is GBK, the
+  // program's own code page, so their bytes must not change.
+  if (::GetACP() != 936) GTEST_SKIP() << "the ANSI code page is " << ::GetACP() << ", not the users' 936";
+  const std::string name = Utf16ToSystem(u"打印机名称");
+  const std::string printer = Utf16ToSystem(u"前台小票打印机");
+  ASSERT_EQ(printer.size(), 14u) << "seven GBK characters";
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_EQ(::RegSetValueExA(OpenRaw(KEY_SET_VALUE).get(), name.c_str(), 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(printer.c_str()), static_cast<DWORD>(printer.size() + 1)),
+            ERROR_SUCCESS);
+  const auto stored = Open()->Query(name);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->text, printer);
+
+  ASSERT_TRUE(Open()->SetString(name, printer + "2"));
+  char data[64] = {};
+  DWORD size = sizeof data;
+  ASSERT_EQ(::RegQueryValueExA(OpenRaw(KEY_QUERY_VALUE).get(), name.c_str(), nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(data), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::string(data), printer + "2") << "an earlier version reads what this one stores";
+}
+
 TEST_F(Win32RegistryTest, AReaderSeesAValueThatGrowsWhileItReads) {
   // The settings dialog may store a value while a print thread reads it: the
   // reader must get the old or the new text, never "absent" or a cut one.

@@ -1,5 +1,6 @@
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <sddl.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -43,6 +44,30 @@ TEST(Win32SingleInstance, TheClaimIsMachineWide) {
     if (seen != nullptr) ::CloseHandle(seen);
   }
   EXPECT_NE(ClaimSingleInstance(name), nullptr) << "the released claim can be had again";
+}
+
+TEST(Win32SingleInstance, AClaimThisAccountMayNotOpenIsACopyRunningInAnotherSession) {
+  // Another user's copy, elevated in its own session, made the object with
+  // security that keeps this account out: modelled by a deny-all DACL.
+  const std::string name = "PavixOtherSessionTest" + std::to_string(::GetCurrentProcessId());
+  const std::wstring global = L"Global\\" + std::wstring(name.begin(), name.end());
+  PSECURITY_DESCRIPTOR denyAll = nullptr;
+  ASSERT_TRUE(
+      ::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(D;;GA;;;WD)", SDDL_REVISION_1, &denyAll, nullptr));
+  SECURITY_ATTRIBUTES security{sizeof security, denyAll, FALSE};
+  HANDLE other = ::CreateMutexW(&security, FALSE, global.c_str());
+  ::LocalFree(denyAll);
+  ASSERT_NE(other, nullptr);
+  HANDLE tried = ::CreateMutexW(nullptr, FALSE, global.c_str());
+  const DWORD error = ::GetLastError();
+  if (tried != nullptr) {
+    ::CloseHandle(tried);
+    ::CloseHandle(other);
+    GTEST_SKIP() << "this system lets the account open the object all the same (Wine checks no DACL)";
+  }
+  ASSERT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(ClaimSingleInstance(name), nullptr) << "a copy runs; this one must not start";
+  ::CloseHandle(other);
 }
 
 TEST(Win32QuitRequests, ReachTheWatchingCopyAndNameItsProcess) {

@@ -96,12 +96,19 @@ void CheckFirewallRule(const std::string& exePath, const std::function<void(cons
     log(texts::ToSystemCodePage(texts::kFirewallRuleFailed) + errorText);
     return;  // the rules cannot be read either: said once is enough
   }
+  LogBlockingRules(exePath, log);
+}
+
+int LogBlockingRules(const std::string& exePath, const std::function<void(const std::string&)>& log) {
   std::vector<platform::FirewallBlockRule> blockRules;
-  if (!platform::CurrentFirewall().InboundBlockRules(blockRules, errorText)) return;
-  for (const std::string& name : RulesBlocking(blockRules, exePath, StoredLocalPort())) {
+  std::string errorText;
+  if (!platform::CurrentFirewall().InboundBlockRules(blockRules, errorText)) return 0;
+  const std::vector<std::string> names = RulesBlocking(blockRules, exePath, StoredLocalPort());
+  for (const std::string& name : names) {
     log(texts::ToSystemCodePage(texts::kFirewallBlockRulePrefix) + name +
         texts::ToSystemCodePage(texts::kFirewallBlockRuleSuffix));
   }
+  return static_cast<int>(names.size());
 }
 
 bool RemoveSystemEntries(std::string& errorText) {

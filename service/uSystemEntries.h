@@ -46,10 +46,13 @@ bool EnsureFirewallRule(const std::string& exePath, std::string& errorText);
 std::vector<std::string> RulesBlocking(const std::vector<platform::FirewallBlockRule>& rules,
                                        const std::string& exePath, std::uint16_t port);
 
+// Logs one line for each enabled inbound block rule that keeps phones from
+// the program or from the stored local port, since a block rule wins over
+// the program's own; the number of lines. None when the rules cannot be read.
+int LogBlockingRules(const std::string& exePath, const std::function<void(const std::string&)>& log);
+
 // At start: makes sure of the rule and logs a failure through `log` (the
-// program goes on printing on the PC itself); then logs each block rule that
-// keeps phones from the program or from the stored local port, since a block
-// rule wins over the program's own.
+// program goes on printing on the PC itself); then the block rules, as above.
 void CheckFirewallRule(const std::string& exePath, const std::function<void(const std::string&)>& log);
 
 // For the uninstaller: removes the log-on task and the firewall rule; both are

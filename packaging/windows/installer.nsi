@@ -96,7 +96,10 @@ Section "Install"
   ; same name; the program writes its autostart value and log-on task itself
   ; when it starts, which it does now.
   ExecWait '"$INSTDIR\pavix-print-server.exe" --install' $0
-  ${If} $0 != 0
+  ${If} $0 == 2
+    ; Named in the program's log file, and in its window when it starts.
+    DetailPrint "防火墙中有阻止本程序的规则，手机无法连接本机，请删除该规则（规则名称见日志）"
+  ${ElseIf} $0 != 0
     DetailPrint "防火墙规则未能添加 ($0)"
   ${EndIf}
   Exec '"$INSTDIR\pavix-print-server.exe"'

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "ExecutablePath.h"
+#include "InstallCommand.h"
+#include "LogFolder.h"
 #include "RunningCopies.h"
 #include "WideText.h"
 #include "Win32Shell.h"
@@ -31,12 +33,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   using namespace pavix;
   const std::string argument = Trimmed(commandLine);
   if (argument == kQuitArgument) return desktop::CloseRunningCopies(kCloseTimeoutMs);
-  if (argument == kInstallArgument || argument == kUninstallArgument) {
+  if (argument == kInstallArgument) {
+    return desktop::RunInstallCommand(platform::ExecutablePath(), platform::ProgramLogFile());
+  }
+  if (argument == kUninstallArgument) {
     std::string errorText;
-    return (argument == kInstallArgument ? EnsureFirewallRule(platform::ExecutablePath(), errorText)
-                                         : RemoveSystemEntries(errorText))
-               ? 0
-               : 1;
+    return RemoveSystemEntries(errorText) ? 0 : 1;
   }
   const StartKind start = argument == kAutostartArgument ? StartKind::ByLogonTask : StartKind::ByUser;
 

@@ -4,8 +4,8 @@
 #include "ConfigDialog.h"
 #include "DesktopMessages.h"
 #include "LayoutControls.h"
-#include "LocalDateTime.h"
 #include "MainWindow.h"
+#include "ProgramLog.h"
 #include "QrCodeDialog.h"
 #include "QuitRequests.h"
 #include "WideText.h"
@@ -14,21 +14,16 @@ namespace pavix::desktop {
 
 Win32Shell::Win32Shell(const std::filesystem::path& file) : font_(MessageFont()) {
   if (file.empty()) return;
-  logFile_ = std::make_unique<platform::RotatingLogFile>(
-      file, platform::RotatingLogFile::Limits{},
-      [this](const std::filesystem::path& failed) {
-        // From the writer's thread: the window says it on the UI thread.
-        try {
-          ui_.Post([this, failed] {
-            if (main_ != nullptr) main_->ReportLogFileTrouble(failed);
-          });
-        } catch (const platform::DispatcherClosedError&) {
-          // The program is ending; nobody would read it.
-        }
-      },
-      [](std::size_t count) {
-        return LogLine(platform::LocalNow(), std::string(texts::kLogLinesNotShownPrefix) + std::to_string(count));
+  logFile_ = OpenProgramLog(file, [this](const std::filesystem::path& failed) {
+    // From the writer's thread: the window says it on the UI thread.
+    try {
+      ui_.Post([this, failed] {
+        if (main_ != nullptr) main_->ReportLogFileTrouble(failed);
       });
+    } catch (const platform::DispatcherClosedError&) {
+      // The program is ending; nobody would read it.
+    }
+  });
 }
 
 Win32Shell::~Win32Shell() = default;

@@ -587,6 +587,16 @@ printer_watch() {
     done
     return 1
   }
+  # The tip as Wine's shell holds it, in its tray icon's tooltip.
+  tray_tip_ends() {  # text seconds
+    local end=$((SECONDS + $2)) tip
+    while ((SECONDS < end)); do
+      tip=$(probe tray-tip | tr -d '\r') && [[ "$tip" == *" - $1" ]] && return 0
+      sleep 0.5
+    done
+    echo "  (tray tip: $tip)" >&2
+    return 1
+  }
   for pair in PrinterType=2 PrinterModelType=1 LocalAddr=127.0.0.1 "LocalPort=$port" "PrinterName=Pavix Virtual Printer"; do
     wine reg add "$settings_key" /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f $program_view >/dev/null 2>&1
   done
@@ -595,13 +605,16 @@ printer_watch() {
   start_server
   probe wait-log "服务成功启动" 60 >/dev/null
   check "the window shows the printer ready beside the mode" main_shows '^lblPrinterState visible=1 .*text=打印机：正常$' 15
+  check "  ... and the tray's tip ends with it" tray_tip_ends 打印机：正常 5
   echo paper-out >"$folder/printer-state"
   check "paper out: one log line" probe wait-log "打印机【Pavix Virtual Printer】：缺纸" 15
   check "  ... and the window shows it" main_shows '^lblPrinterState visible=1 .*text=打印机：缺纸$' 5
+  check "  ... and the tray's tip" tray_tip_ends 打印机：缺纸 5
   import -window root "$shots/main-printer-out-of-paper.png" 2>/dev/null
   rm -f "$folder/printer-state"
   check "ready again: one log line" probe wait-log "打印机【Pavix Virtual Printer】：已恢复正常" 15
   check "  ... and the window shows it" main_shows '^lblPrinterState visible=1 .*text=打印机：正常$' 5
+  check "  ... and the tray's tip" tray_tip_ends 打印机：正常 5
   check "  ... the paper line was logged once" \
     test "$(probe log main | grep -c '打印机【Pavix Virtual Printer】：缺纸')" -eq 1
   check "退出 ends the program after the printer watch" exit_server

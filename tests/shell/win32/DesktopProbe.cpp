@@ -3,14 +3,17 @@
 // them, and reads and dismisses message boxes. Texts in and out are UTF-8.
 //   pavix_desktop_probe COMMAND ARGUMENTS...   (see kUsage)
 #include <windows.h>
+#include <commctrl.h>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,7 +33,8 @@ constexpr const char* kUsage =
     "usage: pavix_desktop_probe wait WINDOW SECONDS | wait-gone WINDOW SECONDS | visible WINDOW\n"
     "       | state WINDOW | rect WINDOW | log | wait-log TEXT SECONDS\n"
     "       | click WINDOW CONTROL | set-text WINDOW CONTROL TEXT | select WINDOW CONTROL ITEM\n"
-    "       | message SECONDS [press] | post close|exit|tray-dblclick|open-log-folder | tray-menu | choose N\n"
+    "       | message SECONDS [press] | post close|exit|tray-dblclick|open-log-folder | tray-menu | tray-tip\n"
+    "       | choose N\n"
     "       | pairing-text\n"
     "       | answers WINDOW SECONDS MILLISECONDS\n"
     "WINDOW: main, config or qrcode; CONTROL: a name of the window's layout table\n";
@@ -195,6 +199,153 @@ int OpenTrayMenu() {
   return 0;
 }
 
+// --- The tray icon's tip as the shell holds it ------------------------------
+// Wine's shell gives each tray icon a tooltip control in the shell's own
+// process, whose tool text is the tip the program passed. Its messages carry
+// pointers into that process, so the tool's record and text are made there.
+
+struct HandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+// TTTOOLINFOW as a process of either width lays it out: a 32-bit probe reads
+// a 64-bit shell too.
+template <class Pointer>
+struct ToolInfo {
+  std::uint32_t cbSize;
+  std::uint32_t uFlags;
+  Pointer hwnd;
+  Pointer uId;
+  RECT rect;
+  Pointer hinst;
+  Pointer lpszText;
+  Pointer lParam;
+  Pointer lpReserved;
+};
+static_assert(sizeof(ToolInfo<std::uintptr_t>) == sizeof(TTTOOLINFOW));
+static_assert(sizeof(ToolInfo<std::uint64_t>) == 72 && sizeof(ToolInfo<std::uint32_t>) == 48);
+
+// Memory in another process, freed with the object.
+class RemoteMemory {
+ public:
+  RemoteMemory(HANDLE process, std::size_t size)
+      : process_(process),
+        address_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)),
+        size_(size) {
+    if (address_ == nullptr) throw std::runtime_error("VirtualAllocEx failed: " + std::to_string(GetLastError()));
+  }
+  RemoteMemory(const RemoteMemory&) = delete;
+  RemoteMemory& operator=(const RemoteMemory&) = delete;
+  ~RemoteMemory() { VirtualFreeEx(process_, address_, 0, MEM_RELEASE); }
+
+  std::uintptr_t Address() const { return reinterpret_cast<std::uintptr_t>(address_); }
+  void Write(const void* data, std::size_t size) const {
+    if (size > size_ || !WriteProcessMemory(process_, address_, data, size, nullptr)) {
+      throw std::runtime_error("WriteProcessMemory failed: " + std::to_string(GetLastError()));
+    }
+  }
+  void Read(void* data, std::size_t size) const {
+    if (size > size_ || !ReadProcessMemory(process_, address_, data, size, nullptr)) {
+      throw std::runtime_error("ReadProcessMemory failed: " + std::to_string(GetLastError()));
+    }
+  }
+
+ private:
+  HANDLE process_;
+  void* address_;
+  std::size_t size_;
+};
+
+bool Is64BitProcess(HANDLE process) {
+  BOOL wow64 = FALSE;
+  if (IsWow64Process(process, &wow64) && wow64) return false;
+  if constexpr (sizeof(void*) == 8) return true;
+  // A 32-bit probe: the other process is as wide as the system.
+  BOOL probeOnWow64 = FALSE;
+  IsWow64Process(GetCurrentProcess(), &probeOnWow64);
+  return probeOnWow64 != FALSE;
+}
+
+// Room for any tip: the shell takes up to 128 characters, and copies the
+// tool's text without being told the buffer's size.
+constexpr std::size_t kToolTextRoom = 1024;
+
+// Sent with a bound: a shell that hangs must not hold the probe.
+LRESULT SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD_PTR result = 0;
+  if (SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result) == 0) {
+    throw std::runtime_error("the tooltip did not answer");
+  }
+  return static_cast<LRESULT>(result);
+}
+
+template <class Pointer>
+std::vector<std::wstring> ToolTextsAs(HWND tooltip, HANDLE process) {
+  const auto count = SendBounded(tooltip, TTM_GETTOOLCOUNT, 0, 0);
+  RemoteMemory info(process, sizeof(ToolInfo<Pointer>));
+  RemoteMemory text(process, kToolTextRoom * sizeof(wchar_t));
+  // A 32-bit probe's message reaches a 64-bit shell with its pointer sign-extended.
+  if (sizeof(LPARAM) < sizeof(Pointer) && static_cast<LPARAM>(info.Address()) < 0) {
+    throw std::runtime_error("the shell's memory lies beyond a 32-bit message's reach");
+  }
+  std::vector<std::wstring> texts;
+  for (LRESULT tool = 0; tool < count; ++tool) {
+    ToolInfo<Pointer> record{};
+    record.cbSize = sizeof record;
+    record.lpszText = static_cast<Pointer>(text.Address());
+    info.Write(&record, sizeof record);
+    const std::wstring empty(kToolTextRoom, L'\0');
+    text.Write(empty.data(), empty.size() * sizeof(wchar_t));
+    if (SendBounded(tooltip, TTM_ENUMTOOLSW, static_cast<WPARAM>(tool), static_cast<LPARAM>(info.Address())) == 0) {
+      continue;
+    }
+    std::wstring read(kToolTextRoom, L'\0');
+    text.Read(read.data(), read.size() * sizeof(wchar_t));
+    read.resize(read.find(L'\0'));
+    texts.push_back(read);
+  }
+  return texts;
+}
+
+std::vector<std::wstring> ToolTexts(HWND tooltip) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(tooltip, &pid);
+  const UniqueHandle process(
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION, FALSE, pid));
+  if (process == nullptr) throw std::runtime_error("cannot open the tooltip's process " + std::to_string(pid));
+  return Is64BitProcess(process.get()) ? ToolTextsAs<std::uint64_t>(tooltip, process.get())
+                                       : ToolTextsAs<std::uint32_t>(tooltip, process.get());
+}
+
+BOOL CALLBACK KeepTooltip(HWND window, LPARAM result) {
+  wchar_t name[32] = {};
+  GetClassNameW(window, name, 32);
+  if (std::wstring(name) == TOOLTIPS_CLASSW) reinterpret_cast<std::vector<HWND>*>(result)->push_back(window);
+  return TRUE;
+}
+
+// Prints the tip of the program's tray icon, the tool whose text starts with
+// the program's tip; fails, naming the tips seen, when no icon has it.
+int PrintTrayTip() {
+  std::vector<HWND> tooltips;
+  EnumWindows(KeepTooltip, reinterpret_cast<LPARAM>(&tooltips));
+  const std::wstring ours = Wide(texts::kTrayTip);
+  std::string seen;
+  for (HWND tooltip : tooltips) {
+    for (const std::wstring& text : ToolTexts(tooltip)) {
+      if (text.starts_with(ours)) {
+        Print(Utf8(text) + "\n");
+        return 0;
+      }
+      seen += " '" + Utf8(text) + "'";
+    }
+  }
+  Print("no tray tip starts with '" + std::string(texts::kTrayTip) + "'; " + std::to_string(tooltips.size()) +
+        " tooltips, tools:" + seen + "\n");
+  return 1;
+}
+
 // Sends WM_NULL to the window every 50 ms for `seconds`: 0 when each was
 // answered within `limit`, as a window whose thread never waits answers.
 int Answers(const Target& target, double seconds, std::chrono::milliseconds limit) {
@@ -304,6 +455,7 @@ int Run(const std::vector<std::string>& args) {
     return Answers(TargetOf(arg(1)), std::stod(arg(2)), std::chrono::milliseconds(std::stoi(arg(3))));
   }
   if (command == "tray-menu") return OpenTrayMenu();
+  if (command == "tray-tip") return PrintTrayTip();
   if (command == "choose") return ChooseMenuItem(std::stoi(arg(1)));
   if (command == "pairing-text") {
     // What the program's dialog encodes, from the same registry and identity.

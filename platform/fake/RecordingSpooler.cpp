@@ -14,6 +14,8 @@ class RecordedDocument final : public ISpooledDocument {
   DocumentStatus Status() override {
     std::lock_guard lock(spooler_.mutex_);
     RecordingSpooler::Document& document = spooler_.documents_[index_];
+    ++document.looks;
+    spooler_.asked_.notify_all();
     DocumentStatus status;
     status.progressMark = "queue";
     if (document.withdrawn || document.cancelledElsewhere) {
@@ -253,6 +255,11 @@ PrinterState RecordingSpooler::StateOf(const std::string& /*printerName*/) {
 bool RecordingSpooler::WaitForStateQuestions(int count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
   return asked_.wait_for(lock, timeout, [&] { return stateQuestions_ >= count; });
+}
+
+bool RecordingSpooler::WaitForLooks(std::size_t index, int count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return asked_.wait_for(lock, timeout, [&] { return index < documents_.size() && documents_[index].looks >= count; });
 }
 
 int RecordingSpooler::StateQuestions() const {

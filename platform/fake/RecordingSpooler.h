@@ -33,6 +33,7 @@ class RecordingSpooler final : public ISpooler {
     bool withdrawn = false;
     bool cancelledElsewhere = false;  // by someone else, in the queue
     bool delivered = false;           // the printer has it
+    int looks = 0;                    // times its status was asked
   };
 
   // What the printer does with documents that are followed.
@@ -68,6 +69,9 @@ class RecordingSpooler final : public ISpooler {
   void ForgetPrinterInfo();
   // True once StateOf was asked `count` times in all, false when `timeout` passes first.
   bool WaitForStateQuestions(int count, std::chrono::milliseconds timeout) const;
+  // True once document `index` was looked at `count` times (whoever spooled
+  // it is following it), false when `timeout` passes first.
+  bool WaitForLooks(std::size_t index, int count, std::chrono::milliseconds timeout) const;
   int StateQuestions() const;
 
   std::vector<Document> Documents() const;

@@ -29,7 +29,8 @@ bool WaitReadable(api::NativeSocket s, Clock::time_point deadline) {
 
 }  // namespace
 
-ScriptedServer::ScriptedServer(std::uint16_t port) : native_(static_cast<std::intptr_t>(api::kInvalidSocket)) {
+ScriptedServer::ScriptedServer(std::uint16_t port, Listening when)
+    : native_(static_cast<std::intptr_t>(api::kInvalidSocket)) {
   if (!api::StartSockets()) throw std::runtime_error("no sockets");
   const api::NativeSocket s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in address{};
@@ -39,12 +40,18 @@ ScriptedServer::ScriptedServer(std::uint16_t port) : native_(static_cast<std::in
   api::AddressLength length = sizeof address;
   // A server started again on its old port must not wait for TIME_WAIT.
   if (port != 0) api::SetListenerReuseRule(s);
-  if (s == api::kInvalidSocket || bind(s, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(s, 8) != 0 ||
+  if (s == api::kInvalidSocket || bind(s, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
       getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error("scripted server could not listen");
+    if (s != api::kInvalidSocket) api::CloseNative(s);
+    throw std::runtime_error("scripted server could not bind");
   }
   native_ = static_cast<std::intptr_t>(s);
   port_ = ntohs(address.sin_port);
+  if (when == Listening::Now) Listen();
+}
+
+void ScriptedServer::Listen() {
+  if (listen(Native(native_), 8) != 0) throw std::runtime_error("scripted server could not listen");
 }
 
 ScriptedServer::~ScriptedServer() { api::CloseNative(Native(native_)); }

@@ -63,13 +63,17 @@ class ScriptedPeer {
 
 class ScriptedServer {
  public:
-  // Port 0 takes a free port.
-  explicit ScriptedServer(std::uint16_t port = 0);
+  enum class Listening { Now, Later };
+  // Port 0 takes a free port. Listening::Later holds the port, bound, while
+  // connects to it are refused, until Listen(): a server that appears later
+  // on a port nobody else could take meanwhile.
+  explicit ScriptedServer(std::uint16_t port = 0, Listening when = Listening::Now);
   ~ScriptedServer();
   ScriptedServer(const ScriptedServer&) = delete;
   ScriptedServer& operator=(const ScriptedServer&) = delete;
 
   std::uint16_t Port() const { return port_; }
+  void Listen();
   // The next connection, or none after `limit`.
   std::unique_ptr<ScriptedPeer> Accept(std::chrono::milliseconds limit = 5s);
 

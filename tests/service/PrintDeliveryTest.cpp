@@ -93,7 +93,7 @@ TEST_F(PrintDeliveryTest, AStopEndsTheWaitAndWithdrawsTheJob) {
   spooler_.SetPrinter(RecordingSpooler::Printer::Silent);
   std::stop_source stop;
   auto waiting = std::async(std::launch::async, [&] { return Deliver(1, stop.get_token()); });
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(spooler_.WaitForLooks(0, 1, 5s)) << "the document was never queued and followed";
   stop.request_stop();
   ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
   EXPECT_EQ(waiting.get(), "打印机【Receipt】没有接收此单据（打印服务已停止），已撤销，请检查打印机后重新发送");

@@ -220,16 +220,15 @@ TEST_F(RuzadOridovaTest, ALinkThatDropsLogsOneLineAndOneWhenItIsHealthyAgain) {
 
 TEST_F(RuzadOridovaTest, StartedWhileNothingListensItLogsOnceAndConnectsOnceTheServerAppears) {
   timing.HealthyAfter = 200ms;
-  auto absent = std::make_unique<ScriptedServer>();
-  const std::uint16_t freePort = absent->Port();
-  absent.reset();
-  test::ScopedEnv movedPort("PAVIX_CLOUD_PORT", std::to_string(freePort));
+  ScriptedServer late(0, ScriptedServer::Listening::Later);
+  test::ScopedEnv movedPort("PAVIX_CLOUD_PORT", std::to_string(late.Port()));
   Start();
-  // Several attempts fail meanwhile (100 ms, 200 ms, 400 ms ...), silently.
+  ASSERT_TRUE(WaitForLog(1));
+  EXPECT_EQ(log[0].substr(0, Line(texts::kCloudErrorPrefix).size()), Line(texts::kCloudErrorPrefix));
+  // Further attempts fail meanwhile (100 ms, 200 ms, 400 ms ...), silently.
   Serving([] { std::this_thread::sleep_for(800ms); });
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0].substr(0, Line(texts::kCloudErrorPrefix).size()), Line(texts::kCloudErrorPrefix));
-  ScriptedServer late(freePort);
+  late.Listen();
   auto peer = AcceptAndShake(late);
   ASSERT_TRUE(peer);
   ASSERT_TRUE(WaitForLog(2));

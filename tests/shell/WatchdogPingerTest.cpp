@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "EventLoopDispatcher.h"
@@ -24,6 +27,43 @@ void ServeFor(platform::EventLoopDispatcher& ui, std::chrono::milliseconds time)
   ui.ServeUntil([end] { return std::chrono::steady_clock::now() >= end; });
 }
 
+// The UI queue of the thread that makes it, telling when work was posted to
+// it: proof that the pinger ran before a test says that nothing was sent.
+class PostCountingDispatcher final : public platform::IUiDispatcher {
+ public:
+  bool IsUiThread() const override { return queue_.IsUiThread(); }
+  void RunAndWait(std::function<void()> work) override { queue_.RunAndWait(std::move(work)); }
+  void Post(std::function<void()> work) override {
+    queue_.Post(std::move(work));
+    Counted();
+  }
+  void PostAtTopLevel(std::function<void()> work) override {
+    queue_.PostAtTopLevel(std::move(work));
+    Counted();
+  }
+  bool ProcessPending() override { return queue_.ProcessPending(); }
+  void ServeUntil(const std::function<bool()>& done) override { queue_.ServeUntil(done); }
+
+  bool WaitForPosts(int count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return posted_.wait_for(lock, limit, [&] { return posts_ >= count; });
+  }
+
+ private:
+  void Counted() {
+    {
+      const std::lock_guard lock(mutex_);
+      ++posts_;
+    }
+    posted_.notify_all();
+  }
+
+  platform::EventLoopDispatcher queue_;
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  int posts_ = 0;
+};
+
 TEST(WatchdogPinger, PingsAtHalfTheIntervalWhileTheUiThreadServes) {
   platform::EventLoopDispatcher ui;
   platform::RecordingServiceNotifier manager(100ms);
@@ -35,10 +75,11 @@ TEST(WatchdogPinger, PingsAtHalfTheIntervalWhileTheUiThreadServes) {
 }
 
 TEST(WatchdogPinger, AStuckUiThreadSendsNothingAndCatchesUpWithOnePing) {
-  platform::EventLoopDispatcher ui;
+  PostCountingDispatcher ui;
   platform::RecordingServiceNotifier manager(40ms);
   WatchdogPinger pinger(ui, manager);
-  std::this_thread::sleep_for(300ms);  // the UI thread (this one) serves nothing
+  ASSERT_TRUE(ui.WaitForPosts(1, 5s)) << "the pinger queued no ping";
+  std::this_thread::sleep_for(300ms);  // the UI thread (this one) serves nothing for several periods
   EXPECT_EQ(manager.Count("WATCHDOG=1"), 0u);
   ui.ProcessPending();
   EXPECT_EQ(manager.Count("WATCHDOG=1"), 1u) << "one ping waited, not one per period";
@@ -55,11 +96,11 @@ TEST(WatchdogPinger, NoIntervalNoPings) {
 }
 
 TEST(WatchdogPinger, APingStillQueuedWhenThePingerEndsSendsNothing) {
-  platform::EventLoopDispatcher ui;
+  PostCountingDispatcher ui;
   platform::RecordingServiceNotifier manager(20ms);
   {
     WatchdogPinger pinger(ui, manager);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(ui.WaitForPosts(1, 5s)) << "the pinger queued no ping";
   }
   ui.ProcessPending();
   EXPECT_EQ(manager.Count("WATCHDOG=1"), 0u);

@@ -1,15 +1,9 @@
-#include "uCommon.h"
+#include "Settings.h"
 
-#include <atomic>
-#include <iostream>
+#include <memory>
+#include <optional>
 
-#include "Autostart.h"
-#include "Browser.h"
-#include "HostAddresses.h"
-#include "MachineIdentity.h"
 #include "Registry.h"
-#include "SettingsVocabulary.h"
-#include "uSystemEntries.h"
 #include "uTexts.h"
 
 namespace pavix {
@@ -68,8 +62,6 @@ std::optional<std::string> QueryString(platform::IRegistryKey& key, const std::s
   return std::move(value->text);
 }
 
-std::atomic<bool> terminateRequested{false};
-
 }  // namespace
 
 std::string ReadSetting(const std::string& name, const std::string& defaultValue) {
@@ -95,46 +87,6 @@ bool WriteSettings(const NameValueList& list) {
     if (!key->SetString(list.NameAt(i), list.ValueAt(i))) return false;
   }
   return true;
-}
-
-std::string GetMachineEsn() {
-  auto key = OpenSettingsKey();
-  if (!key) return "";
-  if (auto stored = QueryString(*key, settings::kEsn)) return *stored;
-  const std::string braced = platform::NewRegistryGuidText();
-  std::string esn = braced.substr(1, braced.size() - 2);
-  // An identity that was not stored would change with every run and break
-  // the pairing; better none than a passing one.
-  return key->SetString(settings::kEsn, esn) ? esn : "";
-}
-
-AutoStartFailureHooks DefaultAutoStartFailureHooks() {
-  return {
-      [](const std::string& message) { std::cerr << message << std::endl; },
-      [](const std::string& url) { platform::OpenWebAddress(url); },
-      [] { terminateRequested = true; },
-      [](const std::string& line) { std::cerr << line << std::endl; },
-  };
-}
-
-bool TerminateRequested() { return terminateRequested; }
-
-void RegisterAutoStart(const std::string& exePath, const AutoStartFailureHooks& onFailure) {
-  if (platform::WriteAutostartEntry(texts::ToSystemCodePage(texts::kAutoStartEntryName), exePath)) {
-    std::string errorText;
-    if (!RegisterLogonTask(exePath, errorText) && onFailure.log) {
-      onFailure.log(texts::ToSystemCodePage(texts::kLogonTaskFailed) + errorText);
-    }
-    return;
-  }
-  onFailure.showMessage(texts::ToSystemCodePage(texts::kRunAsAdministrator));
-  onFailure.openWebAddress(kHelpPageUrl);
-  onFailure.requestTerminate();
-}
-
-int GetLocalAddresses(std::vector<std::string>& list) {
-  if (!platform::ListHostIPv4Addresses(list)) return 0;
-  return static_cast<int>(list.size());
 }
 
 }  // namespace pavix

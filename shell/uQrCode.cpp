@@ -1,5 +1,7 @@
 #include "uQrCode.h"
 
+#include <algorithm>
+
 #include "BitmapTransform.h"
 #include "DESUtils.h"
 #include "Exception.h"
@@ -57,6 +59,12 @@ bool DrawPairingSymbol(qr::TQRCode& symbol, const std::string& pairingText) {
   return symbol.SymbolDisped() && symbol.Picture().Bitmap() != nullptr;
 }
 
+QrModuleFit FitQrModules(int controlSize, int symbolModules, int quietZone) {
+  const int pictureModules = symbolModules + 2 * quietZone;
+  const int moduleSize = pictureModules > 0 ? std::max(1, controlSize / pictureModules) : 1;
+  return {moduleSize, (controlSize - moduleSize * pictureModules) / 2};
+}
+
 TfrmQrCode::TfrmQrCode(IShell& shell, NameValueList settings) : shell_(shell), settings_(std::move(settings)) {}
 
 IQrCodeView& TfrmQrCode::View() const {
@@ -73,8 +81,10 @@ void TfrmQrCode::FormShow() {
     shell_.ShowMessage(texts::ToSystemCodePage(texts::kPairingTooLong));
     return;
   }
-  auto picture = graphics.CreateBitmap(kPairingPictureSize, kPairingPictureSize);
-  platform::StretchDraw(*symbol.Picture().Bitmap(), *picture);
+  // A copy, one pixel a module: the view scales it to whole pixels of its screen.
+  const platform::IBitmap& modules = *symbol.Picture().Bitmap();
+  auto picture = graphics.CreateBitmap(modules.Width(), modules.Height());
+  platform::StretchDraw(modules, *picture);
   View().SetPicture(std::move(picture));
 }
 

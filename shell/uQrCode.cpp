@@ -65,6 +65,25 @@ QrModuleFit FitQrModules(int controlSize, int symbolModules, int quietZone) {
   return {moduleSize, (controlSize - moduleSize * pictureModules) / 2};
 }
 
+std::unique_ptr<platform::IBitmap> PairingPictureAt(const platform::IGraphics& graphics,
+                                                    const platform::IBitmap& modules, int controlSize) {
+  auto picture = graphics.CreateBitmap(controlSize, controlSize);
+  const int width = modules.Width();
+  const QrModuleFit fit = FitQrModules(controlSize, width - 2 * kPairingQuietZone, kPairingQuietZone);
+  const auto source = modules.Pixels();
+  const auto target = picture->Pixels();
+  for (int y = 0; y < controlSize; ++y) {
+    const int row = (y - fit.offset) / fit.moduleSize;
+    if (y < fit.offset || row >= modules.Height()) continue;
+    for (int x = 0; x < controlSize; ++x) {
+      const int column = (x - fit.offset) / fit.moduleSize;
+      if (x < fit.offset || column >= width) continue;
+      target[static_cast<std::size_t>(y * controlSize + x)] = source[static_cast<std::size_t>(row * width + column)];
+    }
+  }
+  return picture;
+}
+
 TfrmQrCode::TfrmQrCode(IShell& shell, NameValueList settings) : shell_(shell), settings_(std::move(settings)) {}
 
 IQrCodeView& TfrmQrCode::View() const {

@@ -41,6 +41,14 @@ struct QrModuleFit {
 };
 QrModuleFit FitQrModules(int controlSize, int symbolModules, int quietZone);
 
+// The picture control's size at 96 DPI.
+inline constexpr int kPairingPictureSize = 220;
+
+// The code as the dialog shows it in a control `controlSize` pixels square:
+// `modules` (one pixel a module, quiet zone included) at FitQrModules' scale, on white.
+std::unique_ptr<platform::IBitmap> PairingPictureAt(const platform::IGraphics& graphics,
+                                                    const platform::IBitmap& modules, int controlSize);
+
 class IQrCodeView {
  public:
   virtual ~IQrCodeView() = default;

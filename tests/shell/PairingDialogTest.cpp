@@ -101,6 +101,19 @@ TEST_F(PairingDialog, LocalSettingsGiveTheExactPayloadAndAScannableCode) {
   ASSERT_EQ(picture->Width(), 57);
   ASSERT_EQ(picture->Height(), 57);
   EXPECT_TRUE(std::ranges::equal(picture->Pixels(), modules.Pixels()));
+
+  // As the dialog shows it at 96 DPI: 3 pixels a module, the quiet zone from 24 on, white around.
+  const auto shown = PairingPictureAt(platform::PortableGraphics(), *picture, kPairingPictureSize);
+  ASSERT_EQ(shown->Width(), 220);
+  ASSERT_EQ(shown->Height(), 220);
+  for (int y = 0; y < 220; ++y) {
+    for (int x = 0; x < 220; ++x) {
+      const bool inCode = x >= 24 && x < 24 + 171 && y >= 24 && y < 24 + 171;
+      const std::uint32_t expected =
+          inCode ? modules.Pixels()[(y - 24) / 3 * 57 + (x - 24) / 3] : platform::PixelOf(platform::kWhite);
+      ASSERT_EQ(shown->Pixels()[y * 220 + x], expected) << x << "," << y;
+    }
+  }
 }
 
 TEST_F(PairingDialog, AnyModeButLocalPassesTheChecksAndTravelsAsItsNumber) {

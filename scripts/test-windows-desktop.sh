@@ -630,5 +630,99 @@ printer_watch() {
 }
 printer_watch
 
+# --- At 144 DPI (150 %): the windows and their fonts are laid out 1.5 times
+# as large, and the pairing code's modules stay whole pixels ---------------
+high_dpi() {
+  local view font_key='HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' state
+  view=$(wine_reg_view)
+  set_dpi() {  # dpi: read by each program as it starts
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f "$view" >/dev/null 2>&1 &&
+      wine reg add "$font_key" /v LogPixels /t REG_DWORD /d "$1" /f "$view" >/dev/null 2>&1
+  }
+  # The code's picture control in the screenshot of its dialog (its window
+  # rectangle): every pixel black or white, the code a whole number of pixels
+  # a module, each module edge on that grid, at the offset the fit gives.
+  whole_modules() {  # png, client width, client height, control left, top, side, module size, offset
+    convert "$1" -colorspace Gray -depth 8 pgm:- | /usr/bin/python3 -c '
+import sys
+data = sys.stdin.buffer.read()
+fields, at = [], 0
+while len(fields) < 4:  # P5 width height maxval, then one byte a pixel
+    while data[at:at + 1].isspace(): at += 1
+    end = at
+    while not data[end:end + 1].isspace(): end += 1
+    fields.append(data[at:end]); at = end
+at += 1
+width, height = int(fields[1]), int(fields[2])
+client_w, client_h, left, top, side, module, offset = map(int, sys.argv[1:])
+border = (width - client_w) // 2
+x0, y0 = border + left, height - border - client_h + top
+rows = [data[at + (y0 + y) * width + x0:at + (y0 + y) * width + x0 + side] for y in range(side)]
+grey = {v for row in rows for v in row} - {0, 255}
+if grey:
+    sys.exit(f"grey pixels in the code: {sorted(grey)[:8]}")
+dark = [(x, y) for y, row in enumerate(rows) for x, v in enumerate(row) if v == 0]
+xs, ys = [x for x, _ in dark], [y for _, y in dark]
+code = (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+size = code[2] - code[0]
+print(f"  (code {size}x{code[3] - code[1]} px at {code[0]},{code[1]} of the {side} px control)", file=sys.stderr)
+if size != code[3] - code[1] or size % 49:
+    sys.exit("the code is not a whole number of pixels a module")
+if size // 49 != module or code[0] != offset or code[1] != offset:
+    sys.exit(f"expected {module} px a module at {offset}, found {size // 49} at {code[0]},{code[1]}")
+rows = [row[code[0]:code[2]] for row in rows[code[1]:code[3]]]
+columns = [bytes(row[x] for row in rows) for x in range(size)]
+for line in rows + columns:
+    edges = [i for i in range(1, size) if line[i] != line[i - 1]]
+    if any(e % module for e in edges):
+        sys.exit(f"a module edge off the {module} px grid: {edges}")
+' "${@:2}"
+  }
+
+  check "144 DPI set in the registry" set_dpi 144
+  start_server
+  state=$(probe state main | tr -d '\r')
+  # Xvfb's 768 lines hold 1.5 × 533 only in part: Windows too keeps a window
+  # within its screen, so the height is whatever the screen leaves.
+  check "144 DPI: the main window is 1.5 times as wide" grep -q '^client=660x' <<<"$state"
+  check "  ... its buttons 1.5 times as large, at 1.5 times their places" \
+    grep -q '^FlatButton1 visible=1 rect=530,69,105,38 ' <<<"$state"
+  check "  ... the log pane too" grep -q '^Memo visible=1 rect=0,119,660,681 ' <<<"$state"
+  screenshot main main-window-144dpi.png
+
+  probe click main FlatButton4 >/dev/null
+  probe message 5 press >/dev/null  # 127.0.0.1 may be said to be none of the PC's addresses
+  check "144 DPI: the pairing dialog opens" probe wait qrcode 30
+  state=$(probe state qrcode | tr -d '\r')
+  check "  ... 1.5 times its size" has_line "$state" 'client=392x516 caption=二维码'
+  check "  ... the picture control 330 × 330 at 29, 11" has_line "$state" 'Image visible=1 rect=29,11,330,330 text='
+  screenshot qrcode pairing-dialog-144dpi.png
+  probe pairing-text >"$scratch/pairing-expected-144.txt"
+  zbarimg -q --raw "$shots/pairing-dialog-144dpi.png" >"$scratch/pairing-seen-144.txt" 2>/dev/null
+  check "  ... the code decodes to the pairing text" \
+    bash -c "cmp <(head -c -1 '$scratch/pairing-seen-144.txt') '$scratch/pairing-expected-144.txt'"
+  # 330 px hold 57 modules (the quiet zone's 8 included) at 5 px: 22 px spare
+  # either side, the code 4 modules further in.
+  check "  ... its modules 5 whole pixels, on white, centred" \
+    whole_modules "$shots/pairing-dialog-144dpi.png" 392 516 29 11 330 5 42
+  probe click qrcode FlatButton1 >/dev/null
+  probe wait-gone qrcode 10 >/dev/null
+  # And at 96 DPI, from the screenshot taken then: 3 px, not the 3.86 a stretch would give.
+  check "96 DPI: the pairing code's modules 3 whole pixels, on white, centred" \
+    whole_modules "$shots/pairing-dialog.png" 261 344 19 7 220 3 36
+
+  probe click main FlatButton2 >/dev/null
+  check "144 DPI: the settings dialog opens" probe wait config 30
+  probe message 3 press >/dev/null
+  state=$(probe state config | tr -d '\r')
+  check "  ... 1.5 times its size" has_line "$state" 'client=441x357 caption=参数设置'
+  check "  ... the address row at 1.5 times its place" grep -q '^edtip visible=1 rect=114,108,278,29 ' <<<"$state"
+  screenshot config settings-144dpi.png
+  probe click config FlatButton1 >/dev/null
+  probe wait-gone config 10 >/dev/null
+  check "退出 ends the program at 144 DPI" exit_server
+  check "96 DPI set back in the registry" set_dpi 96
+}
+high_dpi
 echo "Desktop screenshots in $shots"
 checks_summary

@@ -1,5 +1,7 @@
 #include "uQrCode.h"
 
+#include <algorithm>
+
 #include "BitmapTransform.h"
 #include "DESUtils.h"
 #include "Exception.h"
@@ -57,6 +59,31 @@ bool DrawPairingSymbol(qr::TQRCode& symbol, const std::string& pairingText) {
   return symbol.SymbolDisped() && symbol.Picture().Bitmap() != nullptr;
 }
 
+QrModuleFit FitQrModules(int controlSize, int symbolModules, int quietZone) {
+  const int pictureModules = symbolModules + 2 * quietZone;
+  const int moduleSize = pictureModules > 0 ? std::max(1, controlSize / pictureModules) : 1;
+  return {moduleSize, (controlSize - moduleSize * pictureModules) / 2};
+}
+
+std::unique_ptr<platform::IBitmap> PairingPictureAt(const platform::IGraphics& graphics,
+                                                    const platform::IBitmap& modules, int controlSize) {
+  auto picture = graphics.CreateBitmap(controlSize, controlSize);
+  const int width = modules.Width();
+  const QrModuleFit fit = FitQrModules(controlSize, width - 2 * kPairingQuietZone, kPairingQuietZone);
+  const auto source = modules.Pixels();
+  const auto target = picture->Pixels();
+  for (int y = 0; y < controlSize; ++y) {
+    const int row = (y - fit.offset) / fit.moduleSize;
+    if (y < fit.offset || row >= modules.Height()) continue;
+    for (int x = 0; x < controlSize; ++x) {
+      const int column = (x - fit.offset) / fit.moduleSize;
+      if (x < fit.offset || column >= width) continue;
+      target[static_cast<std::size_t>(y * controlSize + x)] = source[static_cast<std::size_t>(row * width + column)];
+    }
+  }
+  return picture;
+}
+
 TfrmQrCode::TfrmQrCode(IShell& shell, NameValueList settings) : shell_(shell), settings_(std::move(settings)) {}
 
 IQrCodeView& TfrmQrCode::View() const {
@@ -73,8 +100,10 @@ void TfrmQrCode::FormShow() {
     shell_.ShowMessage(texts::ToSystemCodePage(texts::kPairingTooLong));
     return;
   }
-  auto picture = graphics.CreateBitmap(kPairingPictureSize, kPairingPictureSize);
-  platform::StretchDraw(*symbol.Picture().Bitmap(), *picture);
+  // A copy, one pixel a module: the view scales it to whole pixels of its screen.
+  const platform::IBitmap& modules = *symbol.Picture().Bitmap();
+  auto picture = graphics.CreateBitmap(modules.Width(), modules.Height());
+  platform::StretchDraw(modules, *picture);
   View().SetPicture(std::move(picture));
 }
 

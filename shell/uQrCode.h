@@ -28,12 +28,33 @@ inline constexpr std::array<ControlLayout<QrCodeControl>, 2> kQrCodeLayout{{
     {QrCodeControl::Image, "Image", ControlKind::Image, "", 19, 7, 220, 220},
     {QrCodeControl::FlatButton1, "FlatButton1", ControlKind::Button, texts::kClose, 96, 291, 75, 25},
 }};
+// The white border the symbol's picture carries on each side, in modules.
+inline constexpr int kPairingQuietZone = 4;
+
+// How a code of `symbolModules` modules a side, with `quietZone` white modules
+// around it, is drawn in a square picture control `controlSize` pixels wide:
+// every module the same whole number of pixels, since a module stretched by a
+// fraction scans worse than a smaller code.
+struct QrModuleFit {
+  int moduleSize;  // pixels a module: the most that fit with the quiet zone, at least 1
+  int offset;  // from the control's edge to the quiet zone's, centring the code; negative when the quiet zone is cut
+};
+QrModuleFit FitQrModules(int controlSize, int symbolModules, int quietZone);
+
+// The picture control's size at 96 DPI.
 inline constexpr int kPairingPictureSize = 220;
+
+// The code as the dialog shows it in a control `controlSize` pixels square:
+// `modules` (one pixel a module, quiet zone included) at FitQrModules' scale, on white.
+std::unique_ptr<platform::IBitmap> PairingPictureAt(const platform::IGraphics& graphics,
+                                                    const platform::IBitmap& modules, int controlSize);
 
 class IQrCodeView {
  public:
   virtual ~IQrCodeView() = default;
-  // What the picture control shows, stretched to its size; nullptr: nothing.
+  // What the picture control shows: the code one pixel a module, its quiet
+  // zone included, for the view to draw at the scale FitQrModules says;
+  // nullptr: nothing.
   virtual void SetPicture(std::unique_ptr<platform::IBitmap> picture) = 0;
   // Ends the modal showing.
   virtual void Close() = 0;

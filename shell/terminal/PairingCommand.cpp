@@ -14,7 +14,7 @@ namespace pavix {
 
 namespace {
 
-// The dialog's 220 × 220 picture as an 8-bit grey PNG.
+// The dialog's 220 × 220 picture at 96 DPI as an 8-bit grey PNG.
 bool WritePicturePng(const platform::IBitmap& picture, const std::string& path, std::ostream& err) {
   std::vector<std::uint8_t> grey;
   grey.reserve(picture.Pixels().size());
@@ -41,7 +41,9 @@ int PairingPicture(const std::string& path, std::ostream& out, std::ostream& err
     MemoryQrCodeView view;
     form.Attach(view);
     RunUiAction(shell, [&] { form.FormShow(); });
-    written = view.picture != nullptr && WritePicturePng(*view.picture, path, err);
+    written =
+        view.picture != nullptr &&
+        WritePicturePng(*PairingPictureAt(platform::SystemGraphics(), *view.picture, kPairingPictureSize), path, err);
     return written;
   };
   // As the main window's button runs it: an error (a settings file that

@@ -21,11 +21,14 @@ std::wstring WindowText(HWND control) {
 
 }  // namespace
 
-ConfigDialog::ConfigDialog(IShell& shell, TfrmConfig& form, HWND owner, HFONT font)
-    : shell_(shell), form_(form), linkFont_(UnderlinedFont(font)) {
+ConfigDialog::ConfigDialog(IShell& shell, TfrmConfig& form, HWND owner) : shell_(shell), form_(form) {
   window_ = CreateHostedWindow(kDialogWindowClass, kDialogStyle, kDialogExStyle, WideFromUtf8(kConfigWindow.caption),
                                kConfigWindow.clientWidth, kConfigWindow.clientHeight, owner, *this);
-  controls_ = CreateLayoutControls(Handle(), kConfigLayout, font);
+  scale_ = DpiScale::OfWindow(Handle());
+  font_ = MessageFont(scale_);
+  linkFont_ = UnderlinedFont(font_.get());
+  controls_ = CreateLayoutControls(Handle(), kConfigLayout, font_.get(), scale_);
+  for (std::size_t i = 0; i < kConfigLayout.size(); ++i) tops_[i] = kConfigLayout[i].top;
   if (linkFont_) {
     SendMessageW(Control(ConfigControl::Label1), WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_.get()), FALSE);
   }
@@ -64,8 +67,31 @@ void ConfigDialog::SetVisible(ConfigControl control, bool visible) {
 }
 
 void ConfigDialog::SetTop(ConfigControl control, int top) {
-  const auto& entry = kConfigLayout[IndexOf(kConfigLayout, control)];
-  SetWindowPos(Control(control), nullptr, entry.left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const std::size_t index = IndexOf(kConfigLayout, control);
+  tops_[index] = top;
+  MoveToTop(index);
+}
+
+void ConfigDialog::MoveToTop(std::size_t index) const {
+  SetWindowPos(controls_[index], nullptr, scale_(kConfigLayout[index].left), scale_(tops_[index]), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void ConfigDialog::Rescale(const DpiScale& scale) {
+  scale_ = scale;
+  auto font = MessageFont(scale_);
+  auto linkFont = UnderlinedFont(font.get());
+  PlaceLayoutControls(controls_, kConfigLayout, font.get(), scale_);
+  // The rows the logic moved stay where it put them.
+  for (std::size_t i = 0; i < kConfigLayout.size(); ++i) {
+    if (tops_[i] != kConfigLayout[i].top) MoveToTop(i);
+  }
+  if (linkFont) {
+    SendMessageW(Control(ConfigControl::Label1), WM_SETFONT, reinterpret_cast<WPARAM>(linkFont.get()), TRUE);
+  }
+  // No control uses the old ones any longer.
+  font_ = std::move(font);
+  linkFont_ = std::move(linkFont);
 }
 
 void ConfigDialog::SetPrinters(const std::vector<std::string>& names) {
@@ -124,6 +150,7 @@ LRESULT ConfigDialog::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM
         return TRUE;
       }
       break;
+    case WM_DPICHANGED: Rescale(FollowDpiChange(window, wParam, lParam)); return 0;
     default: break;
   }
   return DefWindowProcW(window, message, wParam, lParam);

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "DpiScale.h"
 #include "GdiHandles.h"
 #include "WindowHost.h"
 #include "uConfig.h"
@@ -14,7 +15,7 @@ namespace pavix::desktop {
 
 class ConfigDialog final : public IConfigView, private IMessageHandler {
  public:
-  ConfigDialog(IShell& shell, TfrmConfig& form, HWND owner, HFONT font);
+  ConfigDialog(IShell& shell, TfrmConfig& form, HWND owner);
   ~ConfigDialog();
   ConfigDialog(const ConfigDialog&) = delete;
   ConfigDialog& operator=(const ConfigDialog&) = delete;
@@ -37,12 +38,18 @@ class ConfigDialog final : public IConfigView, private IMessageHandler {
   LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnCommand(int id);
   HWND Control(ConfigControl control) const;
+  void Rescale(const DpiScale& scale);
+  void MoveToTop(std::size_t index) const;
 
   IShell& shell_;
   TfrmConfig& form_;
-  platform::UniqueFont linkFont_;
   UniqueWindow window_;
+  DpiScale scale_;
+  platform::UniqueFont font_;  // the message font at scale_
+  platform::UniqueFont linkFont_;
   std::array<HWND, kConfigLayout.size()> controls_{};
+  // In layout pixels: the table's, or where the logic moved the control.
+  std::array<int, kConfigLayout.size()> tops_{};
   bool closed_ = false;
 };
 

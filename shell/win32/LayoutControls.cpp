@@ -37,16 +37,6 @@ ClassAndStyle ClassAndStyleOf(ControlKind kind) {
 
 }  // namespace
 
-platform::UniqueFont MessageFont() {
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  HFONT font = nullptr;
-  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-    font = CreateFontIndirectW(&metrics.lfMessageFont);
-  }
-  return platform::UniqueFont(font);
-}
-
 platform::UniqueFont UnderlinedFont(HFONT font) {
   LOGFONTW description{};
   if (font == nullptr || GetObjectW(font, sizeof description, &description) == 0) {
@@ -56,27 +46,36 @@ platform::UniqueFont UnderlinedFont(HFONT font) {
   return platform::UniqueFont(CreateFontIndirectW(&description));
 }
 
-HWND CreateLayoutControl(HWND parent, const ControlSpec& spec, HFONT font) {
+HWND CreateLayoutControl(HWND parent, const ControlSpec& spec, HFONT font, const DpiScale& scale) {
   const ClassAndStyle kind = ClassAndStyleOf(spec.kind);
   if (kind.windowClass == nullptr) return nullptr;
   DWORD style = WS_CHILD | kind.style;
   if (spec.visible) style |= WS_VISIBLE;
   if (spec.startsGroup) style |= WS_GROUP;
-  const int height = spec.kind == ControlKind::DropDownList ? spec.height + kDropDownListHeight : spec.height;
   const std::wstring caption = WideFromUtf8(spec.caption);
-  HWND control = CreateWindowExW(kind.exStyle, kind.windowClass, caption.c_str(), style, spec.left, spec.top,
-                                 spec.width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
-                                 GetModuleHandleW(nullptr), nullptr);
+  HWND control =
+      CreateWindowExW(kind.exStyle, kind.windowClass, caption.c_str(), style, 0, 0, 0, 0, parent,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), GetModuleHandleW(nullptr), nullptr);
   if (control == nullptr) throw Exception("A control could not be made: " + platform::Win32ErrorText(GetLastError()));
-  if (font != nullptr) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  if (spec.kind == ControlKind::DropDownList) {
-    // The closed box keeps the table's height whatever the font.
-    SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), spec.height - 6);
-  }
+  PlaceLayoutControl(control, spec.kind, RECT{spec.left, spec.top, spec.left + spec.width, spec.top + spec.height},
+                     font, scale);
   // The log pane drops its oldest lines itself, a chunk at a time.
   if (spec.kind == ControlKind::Memo) SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
   if (spec.checked) SendMessageW(control, BM_SETCHECK, BST_CHECKED, 0);
   return control;
+}
+
+void PlaceLayoutControl(HWND control, ControlKind kind, const RECT& layout, HFONT font, const DpiScale& scale) {
+  if (font != nullptr) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  const RECT place = scale(layout);
+  int height = place.bottom - place.top;
+  if (kind == ControlKind::DropDownList) height += scale(kDropDownListHeight);
+  SetWindowPos(control, nullptr, place.left, place.top, place.right - place.left, height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  if (kind == ControlKind::DropDownList) {
+    // The closed box keeps the table's height whatever the font.
+    SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), scale(layout.bottom - layout.top) - scale(6));
+  }
 }
 
 }  // namespace pavix::desktop

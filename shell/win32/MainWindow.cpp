@@ -19,11 +19,13 @@ constexpr COLORREF kWarningRed = RGB(192, 0, 0);
 
 }  // namespace
 
-MainWindow::MainWindow(IProgramShell& shell, TfrmMain& form, HFONT font, platform::RotatingLogFile* logFile)
+MainWindow::MainWindow(IProgramShell& shell, TfrmMain& form, platform::RotatingLogFile* logFile)
     : shell_(shell), form_(form), taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")), logFile_(logFile) {
   window_ = CreateHostedWindow(kMainWindowClass, kMainStyle, kMainExStyle, WideFromUtf8(kMainWindow.caption),
                                kMainWindow.clientWidth, kMainWindow.clientHeight, nullptr, *this);
-  controls_ = CreateLayoutControls(Handle(), kMainLayout, font);
+  scale_ = DpiScale::OfWindow(Handle());
+  font_ = MessageFont(scale_);
+  controls_ = CreateLayoutControls(Handle(), kMainLayout, font_.get(), scale_);
   CenterOver(Handle(), nullptr);
   tray_ = std::make_unique<TrayIcon>(Handle(), kTrayCallbackMessage, ProgramIcon(GetSystemMetrics(SM_CXSMICON)),
                                      WideFromUtf8(texts::kTrayTip));
@@ -138,11 +140,19 @@ void MainWindow::Paint() {
   HDC dc = BeginPaint(Handle(), &paint);
   for (const auto& entry : kMainLayout) {
     if (entry.kind != ControlKind::Panel) continue;
-    const RECT band{entry.left, entry.top, entry.left + entry.width, entry.top + entry.height};
+    const RECT band = scale_(RECT{entry.left, entry.top, entry.left + entry.width, entry.top + entry.height});
     // The thin panel is the separator under the top band.
     FillRect(dc, &band, GetSysColorBrush(entry.height <= 2 ? COLOR_BTNSHADOW : COLOR_BTNFACE));
   }
   EndPaint(Handle(), &paint);
+}
+
+void MainWindow::Rescale(const DpiScale& scale) {
+  scale_ = scale;
+  auto font = MessageFont(scale_);
+  PlaceLayoutControls(controls_, kMainLayout, font.get(), scale_);
+  font_ = std::move(font);  // no control uses the old one any longer
+  InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 LRESULT MainWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -181,6 +191,7 @@ LRESULT MainWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
     case WM_PAINT: Paint(); return 0;
+    case WM_DPICHANGED: Rescale(FollowDpiChange(window, wParam, lParam)); return 0;
     default:
       if (message == taskbarCreated_ && taskbarCreated_ != 0) {
         tray_->Restore();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "DpiScale.h"
 #include "GdiHandles.h"
 #include "RotatingLogFile.h"
 #include "TrayIcon.h"
@@ -20,7 +21,7 @@ namespace pavix::desktop {
 class MainWindow final : public IMainView, private IMessageHandler {
  public:
   // Each log line also goes to `logFile` when there is one.
-  MainWindow(IProgramShell& shell, TfrmMain& form, HFONT font, platform::RotatingLogFile* logFile);
+  MainWindow(IProgramShell& shell, TfrmMain& form, platform::RotatingLogFile* logFile);
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -45,12 +46,15 @@ class MainWindow final : public IMainView, private IMessageHandler {
   void ShowTrayMenu();
   void OpenLogFolder() const;
   void Paint();
+  void Rescale(const DpiScale& scale);
   HWND Control(MainControl control) const;
 
   IProgramShell& shell_;
   TfrmMain& form_;
   const UINT taskbarCreated_;
   UniqueWindow window_;
+  DpiScale scale_;
+  platform::UniqueFont font_;  // the message font at scale_
   std::array<HWND, kMainLayout.size()> controls_{};
   std::unique_ptr<TrayIcon> tray_;
   platform::RotatingLogFile* const logFile_;

@@ -1,5 +1,7 @@
 #include "QrCodeDialog.h"
 
+#include <algorithm>
+
 #include "DesktopMessages.h"
 #include "LayoutControls.h"
 #include "Shell.h"
@@ -14,10 +16,12 @@ constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 
 }  // namespace
 
-QrCodeDialog::QrCodeDialog(IShell& shell, TfrmQrCode& form, HWND owner, HFONT font) : shell_(shell), form_(form) {
+QrCodeDialog::QrCodeDialog(IShell& shell, TfrmQrCode& form, HWND owner) : shell_(shell), form_(form) {
   window_ = CreateHostedWindow(kDialogWindowClass, kDialogStyle, kDialogExStyle, WideFromUtf8(kQrCodeWindow.caption),
                                kQrCodeWindow.clientWidth, kQrCodeWindow.clientHeight, owner, *this);
-  controls_ = CreateLayoutControls(Handle(), kQrCodeLayout, font);
+  scale_ = DpiScale::OfWindow(Handle());
+  font_ = MessageFont(scale_);
+  controls_ = CreateLayoutControls(Handle(), kQrCodeLayout, font_.get(), scale_);
   CenterOver(Handle(), owner);
 }
 
@@ -30,12 +34,29 @@ void QrCodeDialog::SetPicture(std::unique_ptr<platform::IBitmap> picture) {
   InvalidateRect(Control(QrCodeControl::Image), nullptr, TRUE);
 }
 
+void QrCodeDialog::Rescale(const DpiScale& scale) {
+  scale_ = scale;
+  auto font = MessageFont(scale_);
+  PlaceLayoutControls(controls_, kQrCodeLayout, font.get(), scale_);
+  font_ = std::move(font);  // no control uses the old one any longer
+  InvalidateRect(Control(QrCodeControl::Image), nullptr, TRUE);
+}
+
 void QrCodeDialog::DrawPicture(const DRAWITEMSTRUCT& item) const {
   const RECT& area = item.rcItem;
   if (picture_ == nullptr || picture_->Width() <= 0 || picture_->Height() <= 0) {
     FillRect(item.hDC, &area, GetSysColorBrush(COLOR_BTNFACE));
     return;
   }
+  // The picture is one pixel a module: drawn at a whole number of pixels a
+  // module, centred on white.
+  FillRect(item.hDC, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  const int side = std::min(width, height);
+  const QrModuleFit fit = FitQrModules(side, picture_->Width() - 2 * kPairingQuietZone, kPairingQuietZone);
+  const int left = area.left + (width - side) / 2 + fit.offset;
+  const int top = area.top + (height - side) / 2 + fit.offset;
   // The pixels are a top-down 32-bit device-independent bitmap already.
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -45,8 +66,8 @@ void QrCodeDialog::DrawPicture(const DRAWITEMSTRUCT& item) const {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   SetStretchBltMode(item.hDC, COLORONCOLOR);
-  StretchDIBits(item.hDC, area.left, area.top, area.right - area.left, area.bottom - area.top, 0, 0, picture_->Width(),
-                picture_->Height(), picture_->Pixels().data(), &info, DIB_RGB_COLORS, SRCCOPY);
+  StretchDIBits(item.hDC, left, top, picture_->Width() * fit.moduleSize, picture_->Height() * fit.moduleSize, 0, 0,
+                picture_->Width(), picture_->Height(), picture_->Pixels().data(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
 LRESULT QrCodeDialog::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -71,6 +92,7 @@ LRESULT QrCodeDialog::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM
       }
       break;
     }
+    case WM_DPICHANGED: Rescale(FollowDpiChange(window, wParam, lParam)); return 0;
     default: break;
   }
   return DefWindowProcW(window, message, wParam, lParam);

@@ -5,6 +5,8 @@
 #include <array>
 #include <memory>
 
+#include "DpiScale.h"
+#include "GdiHandles.h"
 #include "WindowHost.h"
 #include "uQrCode.h"
 
@@ -14,7 +16,7 @@ namespace pavix::desktop {
 
 class QrCodeDialog final : public IQrCodeView, private IMessageHandler {
  public:
-  QrCodeDialog(IShell& shell, TfrmQrCode& form, HWND owner, HFONT font);
+  QrCodeDialog(IShell& shell, TfrmQrCode& form, HWND owner);
   ~QrCodeDialog();
   QrCodeDialog(const QrCodeDialog&) = delete;
   QrCodeDialog& operator=(const QrCodeDialog&) = delete;
@@ -29,11 +31,14 @@ class QrCodeDialog final : public IQrCodeView, private IMessageHandler {
   LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   void DrawPicture(const DRAWITEMSTRUCT& item) const;
   HWND Control(QrCodeControl control) const;
+  void Rescale(const DpiScale& scale);
 
   IShell& shell_;
   TfrmQrCode& form_;
   std::unique_ptr<platform::IBitmap> picture_;
   UniqueWindow window_;
+  DpiScale scale_;
+  platform::UniqueFont font_;  // the message font at scale_
   std::array<HWND, kQrCodeLayout.size()> controls_{};
   bool closed_ = false;
 };

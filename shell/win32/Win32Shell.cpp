@@ -12,7 +12,7 @@
 
 namespace pavix::desktop {
 
-Win32Shell::Win32Shell(const std::filesystem::path& file) : font_(MessageFont()) {
+Win32Shell::Win32Shell(const std::filesystem::path& file) {
   if (file.empty()) return;
   logFile_ = OpenProgramLog(file, [this](const std::filesystem::path& failed) {
     // From the writer's thread: the window says it on the UI thread.
@@ -59,7 +59,7 @@ void Win32Shell::OpenWebAddress(const std::string& url) { platform::OpenWebAddre
 template <class Dialog, class Form>
 bool Win32Shell::RunDialog(Form& form) {
   const HWND owner = CurrentOwner();
-  Dialog dialog(*this, form, owner, font_.get());
+  Dialog dialog(*this, form, owner);
   form.Attach(dialog);
   modalDialogs_.push_back(dialog.Handle());
   // Made and filled before it shows, so it opens as the form leaves it.
@@ -74,7 +74,7 @@ bool Win32Shell::RunConfigDialog(TfrmConfig& form) { return RunDialog<ConfigDial
 bool Win32Shell::RunQrCodeDialog(TfrmQrCode& form) { return RunDialog<QrCodeDialog>(form); }
 
 IMainView& Win32Shell::CreateMainWindow(TfrmMain& form) {
-  main_ = std::make_unique<MainWindow>(*this, form, font_.get(), logFile_.get());
+  main_ = std::make_unique<MainWindow>(*this, form, logFile_.get());
   return *main_;
 }
 

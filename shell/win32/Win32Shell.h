@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "GdiHandles.h"
 #include "LogFolder.h"
 #include "MessageWindowDispatcher.h"
 #include "ReportingDispatcher.h"
@@ -53,7 +52,6 @@ class Win32Shell final : public IProgramShell {
 
   platform::MessageWindowDispatcher queue_;
   pavix::ReportingDispatcher ui_{queue_, *this};
-  platform::UniqueFont font_;
   // Outlives the main window, whose last lines it writes.
   std::unique_ptr<platform::RotatingLogFile> logFile_;
   std::unique_ptr<MainWindow> main_;

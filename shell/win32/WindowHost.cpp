@@ -1,6 +1,7 @@
 #include "WindowHost.h"
 
 #include "DesktopMessages.h"
+#include "DpiScale.h"
 #include "Exception.h"
 #include "Win32ErrorText.h"
 
@@ -61,6 +62,8 @@ UniqueWindow CreateHostedWindow(const wchar_t* windowClass, DWORD style, DWORD e
                                 frame.right - frame.left, frame.bottom - frame.top, owner, nullptr,
                                 GetModuleHandleW(nullptr), &handler);
   if (window == nullptr) throw Exception("A window could not be made: " + platform::Win32ErrorText(GetLastError()));
+  // Its monitor is known once it exists.
+  SetClientSize(window, clientWidth, clientHeight, DpiScale::OfWindow(window));
   return UniqueWindow(window);
 }
 

@@ -29,7 +29,8 @@ using UniqueWindow = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDeleter>
 HICON ProgramIcon(int size);
 
 // A window of `windowClass` (kMainWindowClass or kDialogWindowClass) with the
-// given client size, hidden; its messages go to `handler` from the first one on.
+// given client size in layout pixels, scaled to the DPI of the monitor it
+// opens on, hidden; its messages go to `handler` from the first one on.
 UniqueWindow CreateHostedWindow(const wchar_t* windowClass, DWORD style, DWORD exStyle, const std::wstring& caption,
                                 int clientWidth, int clientHeight, HWND owner, IMessageHandler& handler);
 

@@ -2,6 +2,8 @@
 // deciphers, and what it shows when the code cannot be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DESUtils.h"
 #include "FakeShell.h"
 #include "PairingAddress.h"
@@ -88,17 +90,28 @@ TEST_F(PairingDialog, LocalSettingsGiveTheExactPayloadAndAScannableCode) {
   EXPECT_EQ(shownSettings, (std::vector<std::string>{"PrinterType=2", "PrinterModelType=1", "LocalPort=8212",
                                                      "LocalAddr=192.168.1.5"}));
   ASSERT_NE(picture, nullptr);
-  ASSERT_EQ(picture->Width(), 220);
-  ASSERT_EQ(picture->Height(), 220);
 
-  // The picture is the component's 57 × 57 symbol scaled up, module for module.
+  // The picture is the symbol itself, one pixel a module with its quiet zone:
+  // the view alone knows how many of its pixels a module may take.
   qr::TQRCode symbol(platform::PortableGraphics(), nullptr);
   ASSERT_TRUE(DrawPairingSymbol(symbol, text));
   const platform::IBitmap& modules = *symbol.Picture().Bitmap();
   ASSERT_EQ(modules.Width(), 57);
+  EXPECT_EQ(symbol.QuietZone(), kPairingQuietZone);
+  ASSERT_EQ(picture->Width(), 57);
+  ASSERT_EQ(picture->Height(), 57);
+  EXPECT_TRUE(std::ranges::equal(picture->Pixels(), modules.Pixels()));
+
+  // As the dialog shows it at 96 DPI: 3 pixels a module, the quiet zone from 24 on, white around.
+  const auto shown = PairingPictureAt(platform::PortableGraphics(), *picture, kPairingPictureSize);
+  ASSERT_EQ(shown->Width(), 220);
+  ASSERT_EQ(shown->Height(), 220);
   for (int y = 0; y < 220; ++y) {
     for (int x = 0; x < 220; ++x) {
-      ASSERT_EQ(picture->Pixels()[y * 220 + x], modules.Pixels()[(y * 57 / 220) * 57 + x * 57 / 220]) << x << "," << y;
+      const bool inCode = x >= 24 && x < 24 + 171 && y >= 24 && y < 24 + 171;
+      const std::uint32_t expected =
+          inCode ? modules.Pixels()[(y - 24) / 3 * 57 + (x - 24) / 3] : platform::PixelOf(platform::kWhite);
+      ASSERT_EQ(shown->Pixels()[y * 220 + x], expected) << x << "," << y;
     }
   }
 }

@@ -66,7 +66,9 @@ void TfrmMain::FormShow() {
   firstShowDone_ = true;
 }
 
-void TfrmMain::FlatButton1Click() {
+void TfrmMain::FlatButton1Click() { SetServiceRunning(tag_ != kServiceMeantToRun); }
+
+void TfrmMain::SetServiceRunning(bool run) {
   if (ending_) return;
   std::string printerType;
   try {
@@ -85,7 +87,7 @@ void TfrmMain::FlatButton1Click() {
       MainControl::lblModel,
       texts::ToSystemCodePage(printerType == settings::kCloudPrinting ? texts::kCloudMode : texts::kLocalMode));
   TPrinterAdpater& controller = Controller();
-  if (tag_ == kServiceMeantToRun) {
+  if (!run) {
     tag_ = 0;
     View().SetCaption(MainControl::FlatButton1, texts::ToSystemCodePage(texts::kStartService));
     controller.StopService();
@@ -102,14 +104,14 @@ void TfrmMain::FlatButton1Click() {
 
 void TfrmMain::FlatButton2Click() {
   if (ending_) return;
-  if (tag_ == kServiceMeantToRun) FlatButton1Click();
-  if (ShowConfigDialog(shell_) && tag_ == 0) FlatButton1Click();
+  if (tag_ == kServiceMeantToRun) SetServiceRunning(false);
+  if (ShowConfigDialog(shell_) && tag_ == 0) SetServiceRunning(true);
 }
 
 void TfrmMain::ApplyChangedSettings() {
-  if (ending_) return;
-  if (tag_ == kServiceMeantToRun) FlatButton1Click();
-  if (tag_ == 0) FlatButton1Click();
+  // Stopped first, so that the channels start again on the new settings.
+  if (tag_ == kServiceMeantToRun) SetServiceRunning(false);
+  if (tag_ == 0) SetServiceRunning(true);
 }
 
 void TfrmMain::FlatButton4Click() { ShowQrCodeDialog(shell_); }

@@ -118,6 +118,9 @@ class TfrmMain {
  private:
   IMainView& View() const;
   TPrinterAdpater& Controller() const;
+  // Starts or stops the service with the stored settings; nothing once
+  // "退出" was chosen, and only a log line when the settings say no mode.
+  void SetServiceRunning(bool run);
 
   IShell& shell_;
   Clock now_;

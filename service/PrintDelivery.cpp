@@ -59,17 +59,15 @@ std::string_view CauseText(DocumentStatus::Problem problem) {
 
 // "（打印机离线：the spooler's words）"
 std::string Because(std::string_view cause, const std::string& detail) {
-  std::string text = texts::ToSystemCodePage("（") + texts::ToSystemCodePage(cause);
-  if (!detail.empty()) text += texts::ToSystemCodePage("：") + detail;
-  return text + texts::ToSystemCodePage("）");
+  const std::string causeText = texts::ToSystemCodePage(cause);
+  return detail.empty() ? texts::FillIn(texts::kBecause, {causeText})
+                        : texts::FillIn(texts::kBecauseInWords, {causeText, detail});
 }
 
 // "，已打印 2 份（共 3 份）", or nothing when no copy printed.
 std::string CopiesPrinted(std::int32_t printed, std::int32_t copies) {
   if (printed <= 0) return "";
-  return texts::ToSystemCodePage("，") + texts::ToSystemCodePage(texts::kCopiesPrinted) + std::to_string(printed) +
-         texts::ToSystemCodePage(texts::kCopiesPrintedOf) + std::to_string(copies) +
-         texts::ToSystemCodePage(texts::kCopiesPrintedEnd);
+  return texts::FillIn(texts::kCopiesPrinted, {std::to_string(printed), std::to_string(copies)});
 }
 
 struct WithdrawResult {
@@ -171,44 +169,35 @@ FollowOutcome FollowCopies(SpooledJob& job, std::stop_token stop, const Delivery
   return outcome;
 }
 
-std::string PrinterText(const std::string& printer) {
-  return texts::ToSystemCodePage(texts::kNotTakenPrinter) + printer;
-}
-
 // The waiter's message for copies that were not all delivered: what the
 // spooler said, how many printed, and what became of the rest.
 std::string NotDeliveredText(const SpooledJob& job, const FollowOutcome& outcome, const WithdrawResult& withdrawn) {
   const std::int32_t printed = static_cast<std::int32_t>(outcome.delivered) + withdrawn.printed;
-  const std::string printer = PrinterText(job.Printer());
-  const std::string copiesPrinted = CopiesPrinted(printed, job.Copies());
+  std::string_view sentence;
   switch (outcome.ending) {
     case Ending::Cancelled:
-      return printer + texts::ToSystemCodePage(texts::kCancelledInQueue) + copiesPrinted +
-             texts::ToSystemCodePage(withdrawn.leftQueued ? texts::kCancelledRestQueued
-                                                          : texts::kCancelledInQueueResend);
+      sentence = withdrawn.leftQueued ? texts::kCancelledRestQueued : texts::kCancelledInQueueResend;
+      break;
     case Ending::PartlyTaken:
-      return printer + texts::ToSystemCodePage(texts::kPartlyTakenMiddle) + outcome.because + copiesPrinted +
-             texts::ToSystemCodePage(withdrawn.leftQueued ? texts::kPartlyTakenRestQueued
-                                                          : texts::kPartlyTakenRestWithdrawn);
-    case Ending::NotTaken: break;
+      sentence = withdrawn.leftQueued ? texts::kPartlyTakenRestQueued : texts::kPartlyTakenRestWithdrawn;
+      break;
+    case Ending::NotTaken:
+      sentence = withdrawn.leftQueued ? texts::kNotTakenStillQueued
+                 : printed > 0        ? texts::kNotTakenRestWithdrawn
+                                      : texts::kNotTakenWithdrawn;
+      break;
   }
-  std::string rest = texts::ToSystemCodePage(printed > 0 ? texts::kNotTakenRestWithdrawn : texts::kNotTakenWithdrawn);
-  if (withdrawn.leftQueued) rest = texts::ToSystemCodePage(texts::kNotTakenStillQueued);
-  return printer + texts::ToSystemCodePage(texts::kNotTakenNotTaken) + outcome.because + copiesPrinted + rest;
+  return texts::FillIn(sentence, {job.Printer(), outcome.because, CopiesPrinted(printed, job.Copies())});
 }
 
 // The cloud log's line for a job left in the queue that did not print.
 std::string NotYetTakenText(const SpooledJob& job, const FollowOutcome& outcome) {
-  const std::string printer = texts::ToSystemCodePage(texts::kCloudNotTakenYet) + job.Printer();
   switch (outcome.ending) {
-    case Ending::Cancelled: return printer + texts::ToSystemCodePage(texts::kCancelledInQueue);
-    case Ending::PartlyTaken:
-      return printer + texts::ToSystemCodePage(texts::kPartlyTakenMiddle) + outcome.because +
-             texts::ToSystemCodePage(texts::kCloudPartlyTakenEnd);
+    case Ending::Cancelled: return texts::FillIn(texts::kCloudCancelledInQueue, {job.Printer()});
+    case Ending::PartlyTaken: return texts::FillIn(texts::kCloudPartlyTaken, {job.Printer(), outcome.because});
     case Ending::NotTaken: break;
   }
-  return printer + texts::ToSystemCodePage(texts::kCloudNotTakenYetMiddle) + outcome.because +
-         texts::ToSystemCodePage(texts::kCloudNotTakenYetEnd);
+  return texts::FillIn(texts::kCloudNotTakenYet, {job.Printer(), outcome.because});
 }
 
 }  // namespace
@@ -223,12 +212,12 @@ SpooledJob SpoolCopies(std::int32_t copies, const TPrintData& data) {
       if (document) job.Add(std::move(document));
     } catch (const PrintError& error) {
       std::string message = error.what();
-      if (copies != 1) message += " (copy " + std::to_string(copy) + " of " + std::to_string(copies) + ")";
+      if (copies != 1) message += texts::FillIn(texts::kCopyOfCopies, {std::to_string(copy), std::to_string(copies)});
       const WithdrawResult withdrawn = WithdrawFrom(job, 0);
       const std::int32_t printed = withdrawn.printed + CopiesQueuedUnfollowed(job, copy - 1);
       // The copies before were withdrawn: say so only where some were not.
       message += CopiesPrinted(printed, copies);
-      if (withdrawn.leftQueued) message += texts::ToSystemCodePage(texts::kNotTakenStillQueued);
+      if (withdrawn.leftQueued) message += texts::ToSystemCodePage(texts::kEarlierCopiesStillQueued);
       throw PrintError(message);
     }
   }

@@ -7,6 +7,7 @@
 #include "Spooler.h"
 #include "uCommon.h"
 #include "uJSON.h"
+#include "uTexts.h"
 
 namespace pavix {
 
@@ -44,9 +45,10 @@ void DecodeBlock(const TJSONlist& block, TPrintItem& item) {
   for (int j = 0; j < block.ChildCount(); ++j) item[static_cast<std::size_t>(j)] = ByteOf(block.ChildAt(j));
 }
 
-[[noreturn]] void Fail(const std::string& printer, const std::string& what, const std::string& reason) {
-  std::string message = "Printer \"" + printer + "\" " + what;
-  if (!reason.empty()) message += ": " + reason;
+// `sentence` names the printer; the spooler's words, when it gave any, follow as its own.
+[[noreturn]] void Fail(std::string_view sentence, const std::string& printer, const std::string& reason) {
+  std::string message = texts::FillIn(sentence, {printer});
+  if (!reason.empty()) message += texts::FillIn(texts::kSpoolerSays, {reason});
   throw PrintError(message);
 }
 
@@ -75,26 +77,27 @@ void SendRawToPrinter(const TPrintData& data) {
 
 std::unique_ptr<platform::ISpooledDocument> SendRawToPrinter(const TPrintData& data, const std::string& printer,
                                                              bool hold) {
-  if (printer.empty()) throw PrintError("No printer is configured");
+  if (printer.empty()) throw PrintError(texts::ToSystemCodePage(texts::kNoPrinterConfigured));
   std::string reason;
   // The connection closes the printer, and abandons an unfinished document,
   // on every way out of this function.
   auto connection = platform::CurrentSpooler().Open(printer, reason);
-  if (!connection) Fail(printer, "could not be opened", reason);
+  if (!connection) Fail(texts::kPrinterCannotOpen, printer, reason);
   if (hold) connection->HoldUntilReleased();
   if (!connection->StartDocument("pavix", "RAW")) {
-    Fail(printer, "could not start a document", connection->LastErrorText());
+    Fail(texts::kPrinterCannotStartDocument, printer, connection->LastErrorText());
   }
-  if (!connection->StartPage()) Fail(printer, "could not start a page", connection->LastErrorText());
+  if (!connection->StartPage()) Fail(texts::kPrinterCannotStartPage, printer, connection->LastErrorText());
   for (const TPrintItem& block : data) {
     std::size_t written = 0;
-    if (!connection->Write(block, written)) Fail(printer, "rejected the data", connection->LastErrorText());
+    if (!connection->Write(block, written)) Fail(texts::kPrinterRejectedData, printer, connection->LastErrorText());
     if (written != block.size()) {
-      Fail(printer, "accepted only " + std::to_string(written) + " of " + std::to_string(block.size()) + " bytes", "");
+      throw PrintError(
+          texts::FillIn(texts::kPrinterTookPart, {printer, std::to_string(written), std::to_string(block.size())}));
     }
   }
-  if (!connection->EndPage()) Fail(printer, "could not end the page", connection->LastErrorText());
-  if (!connection->EndDocument()) Fail(printer, "could not end the document", connection->LastErrorText());
+  if (!connection->EndPage()) Fail(texts::kPrinterCannotEndPage, printer, connection->LastErrorText());
+  if (!connection->EndDocument()) Fail(texts::kPrinterCannotEndDocument, printer, connection->LastErrorText());
   return connection->TakeSpooledDocument();
 }
 

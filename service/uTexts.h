@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -39,37 +40,38 @@ inline constexpr std::string_view kWebPageRequestRefused = "不接受来自网�
 inline constexpr std::string_view kLocalOriginRefusedPrefix = "本地打印：已拒绝来自网页的打印请求，来源：";
 inline constexpr std::string_view kLocalHostRefusedPrefix = "本地打印：已拒绝发往其他主机名的打印请求，主机名：";
 
-// A job the printer did not take: the printer's name, then why, then what
-// became of the copies. The local reply and both channels' log lines use it.
+// A job the printer did not take, as whole sentences: {1} the printer's name,
+// {2} why (kBecause...), {3} how many copies printed (kCopiesPrinted, or
+// nothing when none did). The local reply and both channels' log lines use them.
 inline constexpr std::string_view kLocalPrintFailedPrefix = "本地打印：打印失败:";
-inline constexpr std::string_view kNotTakenPrinter = "打印机【";
-inline constexpr std::string_view kNotTakenNotTaken = "】没有接收此单据";
-inline constexpr std::string_view kNotTakenWithdrawn = "，已撤销，请检查打印机后重新发送";
-// "已打印 2 份（共 3 份）"
-inline constexpr std::string_view kCopiesPrinted = "已打印 ";
-inline constexpr std::string_view kCopiesPrintedOf = " 份（共 ";
-inline constexpr std::string_view kCopiesPrintedEnd = " 份）";
-inline constexpr std::string_view kNotTakenRestWithdrawn = "，其余已撤销，请检查打印机";
-inline constexpr std::string_view kNotTakenStillQueued = "，撤销失败，单据可能稍后打印";
-inline constexpr std::string_view kCloudNotTakenYet = "云打印：打印机【";
-inline constexpr std::string_view kCloudNotTakenYetMiddle = "】暂未接收单据";
-inline constexpr std::string_view kCloudNotTakenYetEnd = "，单据保留在打印队列中，打印机恢复后将自动打印";
-// A copy that the printer was being sent when it stalled: the printer's
-// name, then the same "why" as above, then what became of the rest. Part of
-// the ticket may be on paper, so a resend could print it twice.
-inline constexpr std::string_view kPartlyTakenMiddle = "】接收此单据时中断";
+inline constexpr std::string_view kNotTakenWithdrawn =
+    "打印机【{1}】没有接收此单据{2}{3}，已撤销，请检查打印机后重新发送";
+inline constexpr std::string_view kNotTakenRestWithdrawn =
+    "打印机【{1}】没有接收此单据{2}{3}，其余已撤销，请检查打印机";
+inline constexpr std::string_view kNotTakenStillQueued =
+    "打印机【{1}】没有接收此单据{2}{3}，撤销失败，单据可能稍后打印";
+// {1} printed of {2} copies.
+inline constexpr std::string_view kCopiesPrinted = "，已打印 {1} 份（共 {2} 份）";
+inline constexpr std::string_view kCloudNotTakenYet =
+    "云打印：打印机【{1}】暂未接收单据{2}，单据保留在打印队列中，打印机恢复后将自动打印";
+// A copy that the printer was being sent when it stalled. Part of the ticket
+// may be on paper, so a resend could print it twice.
 inline constexpr std::string_view kPartlyTakenRestWithdrawn =
-    "，可能已打印部分内容，其余部分已撤销，请先检查打印机再决定是否重新发送";
+    "打印机【{1}】接收此单据时中断{2}{3}，可能已打印部分内容，其余部分已撤销，请先检查打印机再决定是否重新发送";
 inline constexpr std::string_view kPartlyTakenRestQueued =
-    "，可能已打印部分内容，撤销失败，其余部分可能稍后打印，请检查打印机";
-inline constexpr std::string_view kCloudPartlyTakenEnd = "，可能已打印部分内容，单据保留在打印队列中，请检查打印机";
+    "打印机【{1}】接收此单据时中断{2}{3}，可能已打印部分内容，撤销失败，其余部分可能稍后打印，请检查打印机";
+inline constexpr std::string_view kCloudPartlyTaken =
+    "云打印：打印机【{1}】接收此单据时中断{2}，可能已打印部分内容，单据保留在打印队列中，请检查打印机";
 // A copy that someone cancelled in the print queue (or the spooler aborted):
-// it will never print. The printer's name, then this; for a local job the
-// other copies' fate and the advice follow.
-inline constexpr std::string_view kCancelledInQueue = "】的单据已在打印队列中被取消，不会打印";
-inline constexpr std::string_view kCancelledInQueueResend = "，如需打印请重新发送";
-inline constexpr std::string_view kCancelledRestQueued = "，其余份数撤销失败，可能稍后打印";
-// Why, as far as the spooler says.
+// it will never print.
+inline constexpr std::string_view kCancelledInQueueResend =
+    "打印机【{1}】的单据已在打印队列中被取消，不会打印{3}，如需打印请重新发送";
+inline constexpr std::string_view kCancelledRestQueued =
+    "打印机【{1}】的单据已在打印队列中被取消，不会打印{3}，其余份数撤销失败，可能稍后打印";
+inline constexpr std::string_view kCloudCancelledInQueue = "云打印：打印机【{1}】的单据已在打印队列中被取消，不会打印";
+// Why, as far as the spooler says: {1} the cause below, {2} the spooler's own words.
+inline constexpr std::string_view kBecause = "（{1}）";
+inline constexpr std::string_view kBecauseInWords = "（{1}：{2}）";
 inline constexpr std::string_view kBecauseOffline = "打印机离线";
 inline constexpr std::string_view kBecausePaused = "打印队列已暂停";
 inline constexpr std::string_view kBecauseOutOfPaper = "打印机缺纸";
@@ -77,6 +79,22 @@ inline constexpr std::string_view kBecauseError = "打印机故障";
 inline constexpr std::string_view kBecauseCancelled = "单据已在打印队列中被取消";
 inline constexpr std::string_view kBecauseNoProgress = "打印机长时间无响应";
 inline constexpr std::string_view kBecauseServiceStopped = "打印服务已停止";
+// A step of a copy that the spooler refused: {1} the printer's name; the
+// spooler's words, when it gave any, follow in kSpoolerSays.
+inline constexpr std::string_view kPrinterCannotOpen = "打印机【{1}】无法打开";
+inline constexpr std::string_view kPrinterCannotStartDocument = "打印机【{1}】无法开始打印单据";
+inline constexpr std::string_view kPrinterCannotStartPage = "打印机【{1}】无法开始新的一页";
+inline constexpr std::string_view kPrinterRejectedData = "打印机【{1}】拒收了打印数据";
+// {2} bytes taken of {3}.
+inline constexpr std::string_view kPrinterTookPart = "打印机【{1}】只接收了 {3} 字节中的 {2} 字节";
+inline constexpr std::string_view kPrinterCannotEndPage = "打印机【{1}】无法结束当前页";
+inline constexpr std::string_view kPrinterCannotEndDocument = "打印机【{1}】无法结束打印单据";
+inline constexpr std::string_view kSpoolerSays = "（系统提示：{1}）";
+inline constexpr std::string_view kNoPrinterConfigured = "尚未选择打印机，请在参数设置中选择打印机";
+// Which of several copies failed: {1} of {2}. Then kCopiesPrinted, and
+// this when the copies before could not be withdrawn.
+inline constexpr std::string_view kCopyOfCopies = "（第 {1} 份，共 {2} 份）";
+inline constexpr std::string_view kEarlierCopiesStillQueued = "，撤销失败，单据可能稍后打印";
 
 // Log lines of the cloud print channel: an error is the prefix and its text,
 // then the reconnect line (note its ASCII colon).
@@ -140,5 +158,10 @@ inline constexpr std::string_view kPrinterStateUnknown = "状态未知";
 
 // `text` (one of the constants above) in the system code page.
 std::string ToSystemCodePage(std::string_view text);
+
+// `sentence` (one of the constants above) in the system code page, with each
+// place {1} ... {9} filled with the value of that number (system code page),
+// and a place without a value left empty.
+std::string FillIn(std::string_view sentence, std::initializer_list<std::string_view> values);
 
 }  // namespace pavix::texts

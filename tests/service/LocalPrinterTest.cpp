@@ -201,9 +201,7 @@ TEST_F(LocalPrinterTest, APrinterThatFailsGivesRetCodeMinusOneAsValidJson) {
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(TJSON::JsonToText(object->FieldByName("RetCode"), true), "-1");
   const std::u16string message = JsonCast<TJSONstring>(object->FieldByName("RetMessage"))->Text();
-  EXPECT_EQ(platform::Utf16ToUtf8(message).rfind(
-                "\xE6\x89\x93\xE5\x8D\xB0\xE5\xA4\xB1\xE8\xB4\xA5:Printer \"Kitchen \\ \"2\"\" could not be opened", 0),
-            0u)
+  EXPECT_EQ(platform::Utf16ToUtf8(message).rfind("打印失败:打印机【Kitchen \\ \"2\"】无法打开", 0), 0u)
       << platform::Utf16ToUtf8(message);
   EXPECT_TRUE(spooler_.Documents().empty());
 }

@@ -116,7 +116,7 @@ TEST_F(PrintDeliveryTest, ACopyThatCannotBeSpooledLeavesNoCopyQueued) {
     int opens_ = 0;
   } failing(spooler_);
   platform::ScopedSpoolerOverride use(failing);
-  EXPECT_EQ(Deliver(3), "Printer \"Receipt\" rejected the data: write failed (copy 2 of 3)");
+  EXPECT_EQ(Deliver(3), "打印机【Receipt】拒收了打印数据（系统提示：write failed）（第 2 份，共 3 份）");
   const auto documents = spooler_.Documents();
   ASSERT_EQ(documents.size(), 2u);
   EXPECT_TRUE(documents[0].held && documents[0].withdrawn && !documents[0].released && !documents[0].delivered);

@@ -111,13 +111,13 @@ TEST_F(PrintJobTest, ASpoolerFailureIsReportedAndLeavesNothingOpen) {
     const char* message;
   };
   for (const Case& c : {
-           Case{Step::Open, 0, "Printer \"receipt\" could not be opened: the printer is offline"},
-           Case{Step::StartDocument, 0, "Printer \"receipt\" could not start a document: start document failed"},
-           Case{Step::StartPage, 0, "Printer \"receipt\" could not start a page: start page failed"},
-           Case{Step::Write, 0, "Printer \"receipt\" rejected the data: write failed"},
-           Case{Step::Write, 1, "Printer \"receipt\" rejected the data: write failed"},
-           Case{Step::EndPage, 0, "Printer \"receipt\" could not end the page: end page failed"},
-           Case{Step::EndDocument, 0, "Printer \"receipt\" could not end the document: end document failed"},
+           Case{Step::Open, 0, "打印机【receipt】无法打开（系统提示：the printer is offline）"},
+           Case{Step::StartDocument, 0, "打印机【receipt】无法开始打印单据（系统提示：start document failed）"},
+           Case{Step::StartPage, 0, "打印机【receipt】无法开始新的一页（系统提示：start page failed）"},
+           Case{Step::Write, 0, "打印机【receipt】拒收了打印数据（系统提示：write failed）"},
+           Case{Step::Write, 1, "打印机【receipt】拒收了打印数据（系统提示：write failed）"},
+           Case{Step::EndPage, 0, "打印机【receipt】无法结束当前页（系统提示：end page failed）"},
+           Case{Step::EndDocument, 0, "打印机【receipt】无法结束打印单据（系统提示：end document failed）"},
        }) {
     RecordingSpooler spooler({"Receipt"});
     platform::ScopedSpoolerOverride use(spooler);
@@ -126,7 +126,7 @@ TEST_F(PrintJobTest, ASpoolerFailureIsReportedAndLeavesNothingOpen) {
       PrintJob(1, *Job({{27, 64}, {10}}));
       ADD_FAILURE() << "no error";
     } catch (const PrintError& error) {
-      EXPECT_STREQ(error.what(), c.message);
+      EXPECT_EQ(platform::SystemToUtf8(error.what()), c.message);
     }
     EXPECT_EQ(spooler.OpenConnections(), 0);
     for (const auto& document : spooler.Documents()) EXPECT_TRUE(document.aborted && !document.ended);
@@ -158,7 +158,7 @@ TEST_F(PrintJobTest, AShortWriteIsAFailure) {
     PrintJob(1, *Job({{1, 2, 3, 4}}));
     ADD_FAILURE() << "no error";
   } catch (const PrintError& error) {
-    EXPECT_STREQ(error.what(), "Printer \"receipt\" accepted only 2 of 4 bytes");
+    EXPECT_EQ(platform::SystemToUtf8(error.what()), "打印机【receipt】只接收了 4 字节中的 2 字节");
   }
 }
 
@@ -188,7 +188,7 @@ TEST_F(PrintJobTest, AFailedCopyStopsTheJobAndSaysWhichCopy) {
     ADD_FAILURE() << "no error";
   } catch (const PrintError& error) {
     EXPECT_EQ(platform::SystemToUtf8(error.what()),
-              "Printer \"receipt\" could not be opened: out of paper (copy 2 of 3)，已打印 1 份（共 3 份）");
+              "打印机【receipt】无法打开（系统提示：out of paper）（第 2 份，共 3 份），已打印 1 份（共 3 份）");
   }
   ASSERT_EQ(spooler_.Documents().size(), 1u);
   EXPECT_TRUE(spooler_.Documents()[0].ended);
@@ -202,7 +202,7 @@ TEST_F(PrintJobTest, AMissingOrUnsetPrinterIsAnError) {
     PrintJob(1, *Job({{27}}));
     ADD_FAILURE() << "no error";
   } catch (const PrintError& error) {
-    EXPECT_STREQ(error.what(), "Printer \"Removed\" could not be opened: no such printer");
+    EXPECT_EQ(platform::SystemToUtf8(error.what()), "打印机【Removed】无法打开（系统提示：no such printer）");
   }
   settings = NameValueList();
   settings.Add("PrinterName", "");

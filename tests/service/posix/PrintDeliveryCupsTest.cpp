@@ -163,7 +163,7 @@ TEST_F(PrintDeliveryCupsTest, ACopyThatCannotBeSpooledLeavesNoCopyInTheQueue) {
     int opens_ = 0;
   } failing;
   platform::ScopedSpoolerOverride use(failing);
-  EXPECT_EQ(Print(3), "Printer \"Receipt\" could not be opened: out of paper (copy 2 of 3)");
+  EXPECT_EQ(Print(3), "打印机【Receipt】无法打开（系统提示：out of paper）（第 2 份，共 3 份）");
   EXPECT_EQ(cups_.ActiveJobs("Receipt"), 0);
   EXPECT_TRUE(printer_.WaitForJobs(1, 2s).empty());
 }

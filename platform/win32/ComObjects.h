@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "CodePage.h"
+#include "SystemWide.h"
 #include "Win32ErrorText.h"
 
 namespace pavix::platform {
@@ -58,10 +58,7 @@ class Bstr {
   Bstr() = default;
   explicit Bstr(const std::wstring& text) : text_(::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
   // From text in the system code page.
-  static Bstr FromSystem(std::string_view text) {
-    const std::u16string wide = SystemToUtf16(text);
-    return Bstr(std::wstring(wide.begin(), wide.end()));
-  }
+  static Bstr FromSystem(std::string_view text) { return Bstr(WideFromSystem(text)); }
   ~Bstr() { ::SysFreeString(text_); }
   Bstr(const Bstr&) = delete;
   Bstr& operator=(const Bstr&) = delete;
@@ -75,8 +72,7 @@ class Bstr {
   // The text in the system code page; empty for a null BSTR.
   std::string ToSystem() const {
     if (text_ == nullptr) return "";
-    const std::wstring wide(text_, ::SysStringLen(text_));
-    return Utf16ToSystem(std::u16string(wide.begin(), wide.end()));
+    return SystemFromWide(std::wstring_view(text_, ::SysStringLen(text_)));
   }
 
  private:

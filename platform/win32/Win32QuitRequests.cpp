@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "QuitRequests.h"
+#include "SystemWide.h"
 
 namespace pavix::platform {
 
@@ -20,7 +21,7 @@ using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 // Global names: the installer runs in the session of whoever installs, the
 // copy in the session of whoever logged on first.
 std::wstring GlobalName(std::string_view name, const wchar_t* what) {
-  return L"Global\\" + std::wstring(name.begin(), name.end()) + what;
+  return L"Global\\" + WideFromSystem(name) + what;
 }
 
 // The request: an event that the copy waits on, and the copy's process id

@@ -75,8 +75,6 @@ int QueuedJobs(const std::wstring& printerName) {
   return static_cast<int>(count);
 }
 
-std::wstring Wide(const std::string& systemText) { return platform::WideFromSystem(systemText); }
-
 }  // namespace
 
 FilePrinter::FilePrinter(std::string name) : name_(std::move(name)), output_(folder_ / "device.prn") {
@@ -101,9 +99,9 @@ bool FilePrinter::InstallPrinter() {
     failure_ = "no printer driver is installed and none could be added";
     return false;
   }
-  std::wstring name = Wide(name_);
+  std::wstring name = platform::WideFromSystem(name_);
   std::wstring port = output_.wstring();
-  std::wstring driverName = Wide(*driver);
+  std::wstring driverName = platform::WideFromSystem(*driver);
   wchar_t processor[] = L"WinPrint";
   wchar_t dataType[] = L"RAW";
   PRINTER_INFO_2W info{};
@@ -122,7 +120,7 @@ bool FilePrinter::InstallPrinter() {
 }
 
 void FilePrinter::Remove() {
-  if (const UniquePrinter printer = OpenPrinterFor(Wide(name_), PRINTER_ALL_ACCESS)) {
+  if (const UniquePrinter printer = OpenPrinterFor(platform::WideFromSystem(name_), PRINTER_ALL_ACCESS)) {
     ::DeletePrinter(printer.get());
   }
   if (portAdded_) LocalPortCommand(L"DeletePort", output_.wstring());
@@ -135,7 +133,7 @@ std::optional<std::vector<std::uint8_t>> FilePrinter::WaitForOutput(std::chrono:
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     std::error_code ec;
-    if (std::filesystem::exists(output_, ec) && QueuedJobs(Wide(name_)) == 0) {
+    if (std::filesystem::exists(output_, ec) && QueuedJobs(platform::WideFromSystem(name_)) == 0) {
       const auto bytes = ReadFileBytes(output_);
       return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     }

@@ -424,9 +424,10 @@ TEST_F(WebSocketClientTest, ClosingDuringAHangingConnectReturnsAtOnceAndNothingO
   ASSERT_TRUE(hanging.Hangs());
   client.Port = hanging.Port();
   client.ConnectTimeout = 500ms;
-  WebSocketConnection* abandoned = nullptr;
+  // Ids, not addresses: the new connection may be made where the old one was.
+  std::uint64_t abandoned = 0;
   client.OnDisconnect = [&](WebSocketConnection* connection, std::uint16_t code) {
-    abandoned = connection;
+    abandoned = connection->Id();
     events.push_back("disconnect " + std::to_string(code));
   };
   client.SetActive(true);
@@ -439,9 +440,9 @@ TEST_F(WebSocketClientTest, ClosingDuringAHangingConnectReturnsAtOnceAndNothingO
   EXPECT_FALSE(client.Active());
   // A working connection after it, held until the abandoned connect's
   // limit is long past: the UI queue ran all that time.
-  std::vector<WebSocketConnection*> connected;
+  std::vector<std::uint64_t> connected;
   client.OnConnect = [&](WebSocketConnection* connection) {
-    connected.push_back(connection);
+    connected.push_back(connection->Id());
     events.push_back("connect");
   };
   client.Port = server.Port();

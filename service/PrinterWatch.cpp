@@ -27,8 +27,7 @@ std::string PrinterStateText(PrinterState state) {
 std::string PrinterStateLine(const std::string& printerName, PrinterState state) {
   const std::string_view what = state == PrinterState::Ready ? texts::kPrinterBackToNormal : "";
   const std::string text = what.empty() ? PrinterStateText(state) : std::string(what);
-  return texts::ToSystemCodePage(texts::kPrinterLineBefore) + printerName +
-         platform::Utf8ToSystem(std::string(texts::kPrinterLineAfter) + text);
+  return texts::FillIn(texts::kPrinterLine, {printerName, platform::Utf8ToSystem(text)});
 }
 
 PrinterWatch::PrinterWatch(platform::IUiDispatcher& ui, std::string printerName, LogFunction log,

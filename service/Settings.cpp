@@ -29,15 +29,13 @@ std::string_view ReasonText(platform::RegistryUnreadableError::Reason reason) {
 [[noreturn]] void ThrowSettingsFileError(const platform::RegistryUnreadableError& error) {
   using Reason = platform::RegistryUnreadableError::Reason;
   if (error.reason == Reason::CannotRead) {
-    throw SettingsFileError(texts::ToSystemCodePage(texts::kSettingsFileUnreadable) + error.file + " (" + error.detail +
-                            ")");
+    throw SettingsFileError(texts::FillIn(texts::kSettingsFileUnreadable, {error.file, error.detail}));
   }
   if (error.reason == Reason::Stopped)
-    throw SettingsFileError(texts::ToSystemCodePage(texts::kSettingsFileReadStopped) + error.file);
-  throw SettingsFileError(texts::ToSystemCodePage(texts::kSettingsFileDamaged) + error.file +
-                          texts::ToSystemCodePage(texts::kSettingsFileLineBefore) + std::to_string(error.line) +
-                          texts::ToSystemCodePage(texts::kSettingsFileLineAfter) +
-                          texts::ToSystemCodePage(ReasonText(error.reason)));
+    throw SettingsFileError(texts::FillIn(texts::kSettingsFileReadStopped, {error.file}));
+  throw SettingsFileError(
+      texts::FillIn(texts::kSettingsFileDamaged,
+                    {error.file, std::to_string(error.line), texts::ToSystemCodePage(ReasonText(error.reason))}));
 }
 
 std::unique_ptr<platform::IRegistryKey> OpenSettingsKey() {

@@ -105,8 +105,7 @@ int LogBlockingRules(const std::string& exePath, const std::function<void(const 
   if (!platform::CurrentFirewall().InboundBlockRules(blockRules, errorText)) return 0;
   const std::vector<std::string> names = RulesBlocking(blockRules, exePath, StoredLocalPort());
   for (const std::string& name : names) {
-    log(texts::ToSystemCodePage(texts::kFirewallBlockRulePrefix) + name +
-        texts::ToSystemCodePage(texts::kFirewallBlockRuleSuffix));
+    log(texts::FillIn(texts::kFirewallBlockRule, {name}));
   }
   return static_cast<int>(names.size());
 }

@@ -20,10 +20,10 @@ inline constexpr std::string_view kLogonTaskFailed = "开机自启动任务注�
 // cannot be made sure of; printing on the PC itself goes on.
 inline constexpr std::string_view kFirewallRuleFailed = "防火墙规则设置失败，手机可能无法连接本机：";
 // Logged at start for each enabled inbound block rule that covers the program
-// or its port, with the rule's name between the two: it wins over the
+// or its port, with the rule's name: it wins over the
 // program's own rule, often left by a "Cancel" in Windows' security alert.
-inline constexpr std::string_view kFirewallBlockRulePrefix = "防火墙规则【";
-inline constexpr std::string_view kFirewallBlockRuleSuffix = "】阻止了连接本机，删除该规则之前手机无法连接本机";
+inline constexpr std::string_view kFirewallBlockRule =
+    "防火墙规则【{1}】阻止了连接本机，删除该规则之前手机无法连接本机";
 
 // Log lines of the local print endpoint.
 inline constexpr std::string_view kLocalEmptyJobReceived = "本地打印：收到空打印指令";
@@ -124,29 +124,26 @@ inline constexpr std::string_view kServiceStartFailedPrefix = "服务启动失�
 inline constexpr std::string_view kServiceWillRetry = "服务暂未启动，每隔几秒自动重试，直到成功或停止服务";
 
 // The settings file cannot be used as it stands; nothing was written to it.
-// A damaged file: the prefix, the file, the line and what is wrong there.
-inline constexpr std::string_view kSettingsFileDamaged = "设置文件有误，未作任何改动：";
-inline constexpr std::string_view kSettingsFileLineBefore = " 第 ";
-inline constexpr std::string_view kSettingsFileLineAfter = " 行：";
+// A damaged file: the file, the line and what is wrong there (one of the reasons below).
+inline constexpr std::string_view kSettingsFileDamaged = "设置文件有误，未作任何改动：{1} 第 {2} 行：{3}";
 inline constexpr std::string_view kSettingsFileNoHeader = "第一行应为 Windows Registry Editor Version 5.00";
 inline constexpr std::string_view kSettingsFileBadEncoding = "文字编码无效（应为 UTF-8 或带 BOM 的 UTF-16LE）";
 inline constexpr std::string_view kSettingsFileUnknownLine = "无法识别此行";
 inline constexpr std::string_view kSettingsFileUnclosedKey = "键名缺少 ]";
 inline constexpr std::string_view kSettingsFileUnclosedText = "引号没有结束";
 inline constexpr std::string_view kSettingsFileBadData = "值的数据无效或不完整";
-// A file that cannot be read at all: the prefix, the file, the system's reason.
-inline constexpr std::string_view kSettingsFileUnreadable = "设置文件无法读取：";
+// A file that cannot be read at all: the file, the system's reason.
+inline constexpr std::string_view kSettingsFileUnreadable = "设置文件无法读取：{1} ({2})";
 // The program was asked to end while it read a long settings file.
-inline constexpr std::string_view kSettingsFileReadStopped = "收到停止请求，设置文件未读完：";
+inline constexpr std::string_view kSettingsFileReadStopped = "收到停止请求，设置文件未读完：{1}";
 // The log could not keep up (a full output pipe, a window that does not
 // answer): the prefix, then how many lines were left out at this place.
 inline constexpr std::string_view kLogLinesNotShownPrefix = "日志输出受阻，此处未能显示的日志行数：";
 
 // The configured printer's state, as the spooler tells it while the service
-// runs. A change is logged as the prefix, the printer's name, the separator
-// and the state, or kPrinterBackToNormal once it is ready again.
-inline constexpr std::string_view kPrinterLineBefore = "打印机【";
-inline constexpr std::string_view kPrinterLineAfter = "】：";
+// runs. A change is logged with the printer's name and the state, or
+// kPrinterBackToNormal once it is ready again.
+inline constexpr std::string_view kPrinterLine = "打印机【{1}】：{2}";
 inline constexpr std::string_view kPrinterBackToNormal = "已恢复正常";
 inline constexpr std::string_view kPrinterStateReady = "正常";
 inline constexpr std::string_view kPrinterStateOffline = "脱机";
@@ -163,5 +160,7 @@ std::string ToSystemCodePage(std::string_view text);
 // place {1} ... {9} filled with the value of that number (system code page),
 // and a place without a value left empty.
 std::string FillIn(std::string_view sentence, std::initializer_list<std::string_view> values);
+// The same where the whole text stays UTF-8 (values in UTF-8 too).
+std::string FillInUtf8(std::string_view sentence, std::initializer_list<std::string_view> values);
 
 }  // namespace pavix::texts

@@ -57,13 +57,10 @@ std::string AddressGoneText(const std::string& saved, const std::vector<std::str
     list += address;
   }
   if (list.empty()) list = texts::kAddressGoneNoAddress;
-  return std::string(texts::kAddressGonePrefix) + saved + std::string(texts::kAddressGoneCurrent) + list +
-         std::string(texts::kAddressGoneAdvice);
+  return texts::FillInUtf8(texts::kAddressGone, {saved, list});
 }
 
-std::string AddressGoneLabel(const std::string& saved) {
-  return std::string(texts::kAddressGoneLabelPrefix) + saved + std::string(texts::kAddressGoneLabelAdvice);
-}
+std::string AddressGoneLabel(const std::string& saved) { return texts::FillInUtf8(texts::kAddressGoneLabel, {saved}); }
 
 ScopedHostAddressesOverride::ScopedHostAddressesOverride(HostAddressLister lister)
     : previous_(std::exchange(Lister(), std::move(lister))) {}

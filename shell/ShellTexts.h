@@ -30,14 +30,14 @@ inline constexpr std::string_view kAlreadyRunning = "打印服务器已经运行
 // The saved address (LocalAddr) is no longer one of the PC's, e.g. "本机地址已变更：
 // 设置中的地址 203.0.113.5 不在本机现有的地址（192.168.1.7、10.0.0.2）中；…": the
 // log line and the pairing dialog's message; the main window's line is shorter.
-inline constexpr std::string_view kAddressGonePrefix = "本机地址已变更：设置中的地址 ";
-inline constexpr std::string_view kAddressGoneCurrent = " 不在本机现有的地址（";
+// {1} the saved address, {2} the PC's addresses joined by the separator, or the word for none.
+inline constexpr std::string_view kAddressGone =
+    "本机地址已变更：设置中的地址 {1} "
+    "不在本机现有的地址（{2}）中；请在【参数设置】中填写本机的新地址，并让各终端【手机/iPad】"
+    "重新扫描二维码";
 inline constexpr std::string_view kAddressGoneSeparator = "、";
 inline constexpr std::string_view kAddressGoneNoAddress = "无";
-inline constexpr std::string_view kAddressGoneAdvice =
-    "）中；请在【参数设置】中填写本机的新地址，并让各终端【手机/iPad】重新扫描二维码";
-inline constexpr std::string_view kAddressGoneLabelPrefix = "本机已无地址 ";
-inline constexpr std::string_view kAddressGoneLabelAdvice = "：请改参数设置并重新扫码";
+inline constexpr std::string_view kAddressGoneLabel = "本机已无地址 {1}：请改参数设置并重新扫码";
 // The log file: its tray menu item, and the line when it cannot be written
 // (the window's log goes on), followed by the file's path.
 inline constexpr std::string_view kOpenLogFolder = "打开日志文件夹";

@@ -113,8 +113,7 @@ TEST_F(SystemEntries, EachBlockRuleOnTheStoredPortIsLoggedByName) {
   std::vector<std::string> logged;
   CheckFirewallRule(kExe, [&](const std::string& line) { logged.push_back(line); });
   const auto line = [](const std::string& name) {
-    return texts::ToSystemCodePage(texts::kFirewallBlockRulePrefix) + name +
-           texts::ToSystemCodePage(texts::kFirewallBlockRuleSuffix);
+    return texts::FillIn(texts::kFirewallBlockRule, {name});
   };
   EXPECT_EQ(logged, (std::vector<std::string>{line("Left by a Cancel"), line("Printers")}));
   EXPECT_EQ(firewall.rules.size(), 1u) << "the program's own rule was still made sure of";

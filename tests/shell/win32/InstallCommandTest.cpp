@@ -25,7 +25,7 @@ TEST(InstallCommand, SaysWhenABlockRuleKeepsPhonesOut) {
   NameValueList settings;
   settings.Add("LocalPort", "9100");
   ASSERT_TRUE(WriteSettings(settings));
-  const std::string blockLine = std::string(texts::kFirewallBlockRulePrefix) + "Printers";
+  const std::string blockLine = texts::FillInUtf8(texts::kFirewallBlockRule, {"Printers"});
   struct Case {
     const char* what;
     std::optional<std::string> failWith;

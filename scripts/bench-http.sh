@@ -18,8 +18,9 @@
 # wrk sends a 2 KB receipt job to each at 1, 16 and 64 connections. Prints
 # requests/s and p50/p99 latency of all three and the endpoint's ratios to
 # both floors, checks that every answered job is in the printer folder and
-# every filed body in nginx's, and the endpoint's resident memory idle and
-# with 64 connections open.
+# every filed body in nginx's, the CPU time each job costs the endpoint
+# against what each filed body costs nginx, and the endpoint's resident
+# memory idle and with 64 connections open.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -167,6 +168,12 @@ count_filed() {
   rm -rf "$filing/filed"
 }
 
+# CPU time (user and system, ms) the processes have used so far; a process's
+# figure includes its threads that have ended.
+ticks_per_second=$(getconf CLK_TCK)
+cpu_ms() { awk -v hz="$ticks_per_second" '{ t += $14 + $15 } END { printf "%d", t * 1000 / hz }' "${@/#//proc/}"; }
+nginx_pids() { echo "$nginx_pid/stat" $(pgrep -P "$nginx_pid" | sed 's|$|/stat|'); }
+
 rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$endpoint_pid/status"; }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -182,12 +189,20 @@ printf '%-6s | %-34s | %-34s | %-34s | %-13s | %-13s | %s\n' "conns" "endpoint" 
   "reply ratios" "filing ratios" "each round's req/s ratios: reply/filing"
 before=$(ls "$printer" | wc -l)
 answered=0 put_answered=0
+cpu_rows=""
 for connections in 1 16 64; do
   rows=""
+  our_cpu=0 our_jobs=0 put_cpu=0 put_jobs=0
   for _ in $(seq "$rounds"); do
+    cpu_before=$(cpu_ms "$endpoint_pid/stat")
     read -r our_n our_rps our_p50 our_p99 our_err < <(run "$endpoint_port" "$connections")
+    our_cpu=$((our_cpu + $(cpu_ms "$endpoint_pid/stat") - cpu_before)) our_jobs=$((our_jobs + our_n))
     read -r ng_n ng_rps ng_p50 ng_p99 ng_err < <(run "$nginx_port" "$connections")
+    # shellcheck disable=SC2046 # one word a process
+    cpu_before=$(cpu_ms $(nginx_pids))
     read -r put_n put_rps put_p50 put_p99 put_err < <(run "$nginx_port" "$connections" "" put)
+    # shellcheck disable=SC2046
+    put_cpu=$((put_cpu + $(cpu_ms $(nginx_pids)) - cpu_before)) put_jobs=$((put_jobs + put_n))
     count_filed
     answered=$((answered + our_n)) put_answered=$((put_answered + put_n))
     rows+="$our_rps $our_p50 $our_p99 $our_err $ng_rps $ng_p50 $ng_p99 $ng_err $put_rps $put_p50 $put_p99 $put_err"
@@ -200,10 +215,15 @@ for connections in 1 16 64; do
     "$(column 9)" "$(column 10)" "$(column 11)" "$(errors 12)" \
     "$(ratio "$(column 1)" "$(column 5)")" "$(ratio "$(column 3)" "$(column 7)")" \
     "$(ratio "$(column 1)" "$(column 9)")" "$(ratio "$(column 3)" "$(column 11)")" "$round_ratios"
+  our_us=$(ratio "$our_cpu * 1000" "$our_jobs") put_us=$(ratio "$put_cpu * 1000" "$put_jobs")
+  cpu_rows+=$(printf '%-6s | %12.1f | %12.1f | %6.2f' "$connections" "$our_us" "$put_us" "$(ratio "$our_us" "$put_us")")$'\n'
 done
 echo "(medians of the rounds; the last column: each round's endpoint req/s over nginx's reply / filing)"
 # As with the endpoint, a PUT cut off at the end of a run may be filed unanswered.
 echo "PUTs answered by nginx: $put_answered; bodies filed: $filed; files not of $job_bytes bytes: $filed_wrong"
+echo "CPU time a job (µs, user and system, over all rounds): the endpoint's, nginx's to file a PUT body, their ratio"
+printf '%-6s | %12s | %12s | %s\n' "conns" "endpoint" "nginx filing" "ratio"
+printf '%s' "$cpu_rows"
 
 # The same requests with model=2: parsed, logged and answered, not printed;
 # the HTTP path alone, without the printer's share.

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "PrintData.h"
 #include "Spooler.h"
-#include "uLocalPrintCommand.h"
 
 // From the spooler to the printer: a job counts as printed once the spooler
 // says the printer has every copy, not when the copies are queued. A printer
@@ -44,20 +44,20 @@ class SpooledJob {
   bool Followed() const { return !documents_.empty(); }
 
   void Add(std::unique_ptr<platform::ISpooledDocument> document) { documents_.push_back(std::move(document)); }
-  std::vector<std::unique_ptr<platform::ISpooledDocument>>& Documents() { return documents_; }
+  // The documents followed, in the order they were spooled.
+  std::size_t DocumentCount() const { return documents_.size(); }
+  platform::DocumentStatus StatusOf(std::size_t document) const { return documents_.at(document)->Status(); }
+  // False, with the spooler's words in `reason`, where the spooler refused.
+  bool Release(std::size_t document, std::string& reason) const { return documents_.at(document)->Release(reason); }
+  bool Withdraw(std::size_t document) const {
+    std::string ignored;
+    return documents_.at(document)->Withdraw(ignored);
+  }
 
  private:
   std::string printer_;
   std::int32_t copies_;
   std::vector<std::unique_ptr<platform::ISpooledDocument>> documents_;
-};
-
-// The printer did not take the job; the message (system code page) says why
-// and what became of its copies. No copy of it is left in the queue, unless
-// the message says so.
-class NotDeliveredError : public PrintError {
- public:
-  using PrintError::PrintError;
 };
 
 // Spools every copy of `data` to the configured printer. Where the spooler

@@ -1,12 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <stop_token>
-#include <string>
-#include <vector>
 
-#include "Exception.h"
+#include "PrintData.h"
+#include "RawDocument.h"
 
 // Print job output: a job is a JSON list of blocks, each a list of byte values
 // the app has already rendered in the printer's language. It is decoded whole,
@@ -15,20 +13,6 @@
 namespace pavix {
 
 class TJSONlist;
-
-namespace platform {
-class ISpooledDocument;
-}
-
-using TPrintItem = std::vector<std::uint8_t>;  // one block, written with one spooler write
-using TPrintData = std::vector<TPrintItem>;    // a whole job, blocks in order
-
-// The printer did not take a document; the message names the printer and the
-// step that failed.
-class PrintError : public Exception {
- public:
-  using Exception::Exception;
-};
 
 // Every value becomes the low 8 bits of a 32-bit integer: numbers round to
 // the nearest, ties to even; a string holding a number is read as that
@@ -44,13 +28,7 @@ TPrintData DecodePrintJob(const TJSONlist& job);
 // `stop` ends the wait as not delivered.
 void PrintJob(std::int32_t copies, const TJSONlist& job, std::stop_token stop = {});
 
-// One copy as one raw document named "pavix" to the printer named by the
-// PrinterName setting; every spooler step is checked.
+// One copy to the printer named by the PrinterName setting, not followed.
 void SendRawToPrinter(const TPrintData& data);
-// The same to `printer`, held in the queue until released when `hold` is
-// set and the spooler can hold it. The document as the spooler holds it, or
-// nullptr where the spooler cannot follow documents.
-std::unique_ptr<platform::ISpooledDocument> SendRawToPrinter(const TPrintData& data, const std::string& printer,
-                                                             bool hold);
 
 }  // namespace pavix

@@ -127,7 +127,7 @@ TEST_F(PrintDeliveryTest, ACopyAlreadyPrintedIsCountedInTheReply) {
   // A spooler that cannot hold: the first copy reaches the printer, then the paper runs out.
   spooler_.FollowDocuments(false);
   SpooledJob job = SpoolCopies(3, kTicket);
-  ASSERT_EQ(job.Documents()[0]->Status().state, DocumentStatus::State::Delivered);
+  ASSERT_EQ(job.StatusOf(0).state, DocumentStatus::State::Delivered);
   spooler_.SetPrinter(RecordingSpooler::Printer::Stopped, DocumentStatus::Problem::OutOfPaper);
   try {
     AwaitDelivery(job, {}, Short());
@@ -147,7 +147,7 @@ TEST_F(PrintDeliveryTest, ACopyCancelledInTheQueueIsSaidToNeverPrint) {
   // off; the first had printed before.
   spooler_.FollowDocuments(false);
   SpooledJob job = SpoolCopies(3, kTicket);
-  ASSERT_EQ(job.Documents()[0]->Status().state, DocumentStatus::State::Delivered);
+  ASSERT_EQ(job.StatusOf(0).state, DocumentStatus::State::Delivered);
   spooler_.SetPrinter(RecordingSpooler::Printer::Silent);
   spooler_.CancelElsewhere(1);
   try {
@@ -190,7 +190,7 @@ TEST_F(PrintDeliveryTest, TheWatchReportsAJobNotTakenOnceAndLeavesItQueued) {
       },
       Short());
   SpooledJob taken = SpoolCopies(1, kTicket);
-  ASSERT_EQ(taken.Documents()[0]->Status().state, DocumentStatus::State::Delivered);
+  ASSERT_EQ(taken.StatusOf(0).state, DocumentStatus::State::Delivered);
   watch.Follow(std::move(taken));
   spooler_.SetPrinter(RecordingSpooler::Printer::Silent);
   watch.Follow(SpoolCopies(2, kTicket));

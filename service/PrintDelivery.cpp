@@ -79,9 +79,13 @@ struct WithdrawResult {
 WithdrawResult WithdrawFrom(SpooledJob& job, std::size_t first) {
   WithdrawResult result;
   for (std::size_t i = first; i < job.DocumentCount(); ++i) {
-    if (job.Withdraw(i)) continue;
-    // Refused because the copy had ended already: printed meanwhile, or
-    // cancelled by someone else. Neither is a copy left behind.
+    try {
+      job.Withdraw(i);
+      continue;
+    } catch (const platform::SpoolerError&) {
+      // Refused because the copy had ended already: printed meanwhile, or
+      // cancelled by someone else. Neither is a copy left behind.
+    }
     const DocumentStatus::State state = job.StatusOf(i).state;
     if (state == DocumentStatus::State::Delivered) {
       ++result.printed;
@@ -200,13 +204,13 @@ std::string NotYetTakenText(const SpooledJob& job, const FollowOutcome& outcome)
 
 }  // namespace
 
-SpooledJob SpoolCopies(std::int32_t copies, const TPrintData& data) {
+SpooledJob SpoolCopies(platform::ISpooler& spooler, std::int32_t copies, const TPrintData& data) {
   SpooledJob job(ReadSetting(settings::kPrinterName, ""), copies);
   // One copy has nothing to wait for; holding it would only cost time.
   const bool hold = copies > 1;
   for (std::int32_t copy = 1; copy <= copies; ++copy) {
     try {
-      std::unique_ptr<platform::ISpooledDocument> document = SendRawToPrinter(data, job.Printer(), hold);
+      std::unique_ptr<platform::ISpooledDocument> document = SendRawToPrinter(spooler, data, job.Printer(), hold);
       if (document) job.Add(std::move(document));
     } catch (const PrintError& error) {
       std::string message = error.what();
@@ -221,11 +225,13 @@ SpooledJob SpoolCopies(std::int32_t copies, const TPrintData& data) {
   }
   if (hold) {
     for (std::size_t i = 0; i < job.DocumentCount(); ++i) {
-      std::string reason;
-      if (job.Release(i, reason)) continue;
-      FollowOutcome refused;
-      refused.because = Because(texts::kBecauseError, reason);
-      throw PrintError(NotDeliveredText(job, refused, WithdrawFrom(job, 0)));
+      try {
+        job.Release(i);
+      } catch (const platform::SpoolerError& error) {
+        FollowOutcome refused;
+        refused.because = Because(texts::kBecauseError, error.Words());
+        throw PrintError(NotDeliveredText(job, refused, WithdrawFrom(job, 0)));
+      }
     }
   }
   return job;

@@ -47,12 +47,9 @@ class SpooledJob {
   // The documents followed, in the order they were spooled.
   std::size_t DocumentCount() const { return documents_.size(); }
   platform::DocumentStatus StatusOf(std::size_t document) const { return documents_.at(document)->Status(); }
-  // False, with the spooler's words in `reason`, where the spooler refused.
-  bool Release(std::size_t document, std::string& reason) const { return documents_.at(document)->Release(reason); }
-  bool Withdraw(std::size_t document) const {
-    std::string ignored;
-    return documents_.at(document)->Withdraw(ignored);
-  }
+  // Raise platform::SpoolerError where the spooler refused.
+  void Release(std::size_t document) const { documents_.at(document)->Release(); }
+  void Withdraw(std::size_t document) const { documents_.at(document)->Withdraw(); }
 
  private:
   std::string printer_;
@@ -60,11 +57,11 @@ class SpooledJob {
   std::vector<std::unique_ptr<platform::ISpooledDocument>> documents_;
 };
 
-// Spools every copy of `data` to the configured printer. Where the spooler
+// Spools every copy of `data` to the printer the PrinterName setting names now. Where the spooler
 // can hold documents, the copies wait until all of them are spooled, so a
 // copy that cannot be spooled leaves none printed: the copies before it are
 // withdrawn and the error says so.
-SpooledJob SpoolCopies(std::int32_t copies, const TPrintData& data);
+SpooledJob SpoolCopies(platform::ISpooler& spooler, std::int32_t copies, const TPrintData& data);
 
 // Waits until the printer has every copy. A copy that stops, or makes no
 // progress for the stall bound, withdraws the copies still queued and raises

@@ -7,39 +7,44 @@ namespace pavix {
 
 namespace {
 
-// `sentence` names the printer; the spooler's words, when it gave any, follow as its own.
-[[noreturn]] void Fail(std::string_view sentence, const std::string& printer, const std::string& reason) {
-  std::string message = texts::FillIn(sentence, {printer});
-  if (!reason.empty()) message += texts::FillIn(texts::kSpoolerSays, {reason});
-  throw PrintError(message);
+using Step = platform::SpoolerError::Step;
+
+std::string_view SentenceFor(Step step) {
+  switch (step) {
+    case Step::Open: return texts::kPrinterCannotOpen;
+    case Step::StartDocument: return texts::kPrinterCannotStartDocument;
+    case Step::StartPage: return texts::kPrinterCannotStartPage;
+    case Step::EndPage: return texts::kPrinterCannotEndPage;
+    case Step::EndDocument: return texts::kPrinterCannotEndDocument;
+    // Releasing and withdrawing come after the document was sent.
+    case Step::Write:
+    case Step::Release:
+    case Step::Withdraw: break;
+  }
+  return texts::kPrinterRejectedData;
+}
+
+// The sentence names the printer; the spooler's words, when it gave any, follow as its own.
+std::string TextOf(const platform::SpoolerError& error, const std::string& printer) {
+  if (const auto& shortWrite = error.ShortWritten()) {
+    return texts::FillIn(texts::kPrinterTookPart,
+                         {printer, std::to_string(shortWrite->first), std::to_string(shortWrite->second)});
+  }
+  std::string message = texts::FillIn(SentenceFor(error.FailedStep()), {printer});
+  if (!error.Words().empty()) message += texts::FillIn(texts::kSpoolerSays, {error.Words()});
+  return message;
 }
 
 }  // namespace
 
-std::unique_ptr<platform::ISpooledDocument> SendRawToPrinter(const TPrintData& data, const std::string& printer,
-                                                             bool hold) {
+std::unique_ptr<platform::ISpooledDocument> SendRawToPrinter(platform::ISpooler& spooler, const TPrintData& data,
+                                                             const std::string& printer, bool hold) {
   if (printer.empty()) throw PrintError(texts::ToSystemCodePage(texts::kNoPrinterConfigured));
-  std::string reason;
-  // The connection closes the printer, and abandons an unfinished document,
-  // on every way out of this function.
-  auto connection = platform::CurrentSpooler().Open(printer, reason);
-  if (!connection) Fail(texts::kPrinterCannotOpen, printer, reason);
-  if (hold) connection->HoldUntilReleased();
-  if (!connection->StartDocument("pavix", "RAW")) {
-    Fail(texts::kPrinterCannotStartDocument, printer, connection->LastErrorText());
+  try {
+    return spooler.Submit(printer, platform::RawDocument{"pavix", "RAW", data, hold});
+  } catch (const platform::SpoolerError& error) {
+    throw PrintError(TextOf(error, printer));
   }
-  if (!connection->StartPage()) Fail(texts::kPrinterCannotStartPage, printer, connection->LastErrorText());
-  for (const TPrintItem& block : data) {
-    std::size_t written = 0;
-    if (!connection->Write(block, written)) Fail(texts::kPrinterRejectedData, printer, connection->LastErrorText());
-    if (written != block.size()) {
-      throw PrintError(
-          texts::FillIn(texts::kPrinterTookPart, {printer, std::to_string(written), std::to_string(block.size())}));
-    }
-  }
-  if (!connection->EndPage()) Fail(texts::kPrinterCannotEndPage, printer, connection->LastErrorText());
-  if (!connection->EndDocument()) Fail(texts::kPrinterCannotEndDocument, printer, connection->LastErrorText());
-  return connection->TakeSpooledDocument();
 }
 
 }  // namespace pavix

@@ -56,15 +56,15 @@ TPrintData DecodePrintJob(const TJSONlist& job) {
   return data;
 }
 
-void PrintJob(std::int32_t copies, const TJSONlist& job, std::stop_token stop) {
+void PrintJob(platform::ISpooler& spooler, std::int32_t copies, const TJSONlist& job, std::stop_token stop) {
   const TPrintData data = DecodePrintJob(job);
   if (copies <= 0) return;
-  SpooledJob spooled = SpoolCopies(copies, data);
+  SpooledJob spooled = SpoolCopies(spooler, copies, data);
   AwaitDelivery(spooled, std::move(stop));
 }
 
-void SendRawToPrinter(const TPrintData& data) {
-  SendRawToPrinter(data, ReadSetting(settings::kPrinterName, ""), false);
+void SendRawToPrinter(platform::ISpooler& spooler, const TPrintData& data) {
+  SendRawToPrinter(spooler, data, ReadSetting(settings::kPrinterName, ""), false);
 }
 
 }  // namespace pavix

@@ -14,6 +14,10 @@ namespace pavix {
 
 class TJSONlist;
 
+namespace platform {
+class ISpooler;
+}
+
 // Every value becomes the low 8 bits of a 32-bit integer: numbers round to
 // the nearest, ties to even; a string holding a number is read as that
 // number; true is 255 and false 0. Raises, before anything is printed, on a
@@ -26,9 +30,9 @@ TPrintData DecodePrintJob(const TJSONlist& job);
 // or the NotDeliveredError of copies the printer did not take; copies that
 // did not print are withdrawn, so a job sent again never prints twice.
 // `stop` ends the wait as not delivered.
-void PrintJob(std::int32_t copies, const TJSONlist& job, std::stop_token stop = {});
+void PrintJob(platform::ISpooler& spooler, std::int32_t copies, const TJSONlist& job, std::stop_token stop = {});
 
 // One copy to the printer named by the PrinterName setting, not followed.
-void SendRawToPrinter(const TPrintData& data);
+void SendRawToPrinter(platform::ISpooler& spooler, const TPrintData& data);
 
 }  // namespace pavix

@@ -57,10 +57,10 @@ class SpooledJob {
   std::vector<std::unique_ptr<platform::ISpooledDocument>> documents_;
 };
 
-// Spools every copy of `data` to the printer the PrinterName setting names now. Where the spooler
-// can hold documents, the copies wait until all of them are spooled, so a
-// copy that cannot be spooled leaves none printed: the copies before it are
-// withdrawn and the error says so.
+// Spools every copy of `data` to the printer the PrinterName setting names
+// now. Where the spooler can hold documents, the copies wait until all of
+// them are spooled, so a copy that cannot be spooled leaves none printed: the
+// copies before it are withdrawn and the error says so.
 SpooledJob SpoolCopies(platform::ISpooler& spooler, std::int32_t copies, const TPrintData& data);
 
 // Waits until the printer has every copy. A copy that stops, or makes no

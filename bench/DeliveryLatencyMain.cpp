@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
       std::to_string(job.size()) + "\r\n\r\n" + job;
 
   platform::EventLoopDispatcher ui;
-  auto channel = MakeStarted<TLocalPrinter>([](const std::string&) {}, ui);
+  const std::unique_ptr<platform::ISpooler> spooler = platform::MakeSystemSpooler();
+  auto channel = MakeStarted<TLocalPrinter>([](const std::string&) {}, ui, *spooler);
   channel->StartChannel();
 
   std::vector<double> relay;

@@ -13,8 +13,9 @@
 int main() {
   using namespace pavix;
   platform::EventLoopDispatcher ui;
+  const std::unique_ptr<platform::ISpooler> spooler = platform::MakeSystemSpooler();
   unsigned long long logLines = 0;
-  auto channel = MakeStarted<TLocalPrinter>([&](const std::string&) { ++logLines; }, ui);
+  auto channel = MakeStarted<TLocalPrinter>([&](const std::string&) { ++logLines; }, ui, *spooler);
   try {
     channel->StartChannel();
   } catch (const std::exception& error) {

@@ -6,7 +6,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "Exception.h"
 
 // The print spooler: the installed printers and raw documents for one of them.
 // Printer names and error texts are in the system code page.
@@ -38,42 +41,56 @@ struct DocumentStatus {
   std::string progressMark;
 };
 
-// A document after it was ended: followed until the printer takes it, or
+// A spooler step that did not succeed, in the spooler's own words (system
+// code page; may be empty). Each step is told apart because the operator
+// reads a sentence of its own for each.
+class SpoolerError : public Exception {
+ public:
+  enum class Step { Open, StartDocument, StartPage, Write, EndPage, EndDocument, Release, Withdraw };
+
+  SpoolerError(Step step, const std::string& words) : Exception(words), step_(step), words_(words) {}
+  // A write the spooler took only `written` of `size` bytes of, saying nothing.
+  static SpoolerError ShortWrite(std::size_t written, std::size_t size) {
+    SpoolerError error(Step::Write, "");
+    error.shortWrite_ = {written, size};
+    return error;
+  }
+
+  Step FailedStep() const { return step_; }
+  const std::string& Words() const { return words_; }
+  // Written and asked-for bytes of a short write.
+  const std::optional<std::pair<std::size_t, std::size_t>>& ShortWritten() const { return shortWrite_; }
+
+ private:
+  Step step_;
+  std::string words_;
+  std::optional<std::pair<std::size_t, std::size_t>> shortWrite_;
+};
+
+// A document the spooler took: followed until the printer takes it, or
 // withdrawn. Destroying it leaves the document where it is.
 class ISpooledDocument {
  public:
   virtual ~ISpooledDocument() = default;
   virtual DocumentStatus Status() = 0;
   // Lets a document that was held go to the printer; one that was not held
-  // is left as it is.
-  virtual bool Release(std::string& errorText) = 0;
-  // Cancels the document, so that it can never print later.
-  virtual bool Withdraw(std::string& errorText) = 0;
+  // is left as it is. Raises SpoolerError.
+  virtual void Release() = 0;
+  // Cancels the document, so that it can never print later; raises
+  // SpoolerError where the spooler refuses, as it does for a document that
+  // has ended already.
+  virtual void Withdraw() = 0;
 };
 
-// One opened printer (OpenPrinter .. ClosePrinter). Each step reports failure
-// and leaves its reason in LastErrorText(). Destroying the connection aborts a
-// document that was started and not ended, then closes the printer, so a
-// failure never leaves a half document or a handle behind.
-class IPrinterConnection {
- public:
-  virtual ~IPrinterConnection() = default;
-  virtual bool StartDocument(const std::string& documentName, const std::string& dataType) = 0;
-  virtual bool StartPage() = 0;
-  // `written` receives the count the spooler accepted, which may fall short.
-  virtual bool Write(std::span<const std::uint8_t> bytes, std::size_t& written) = 0;
-  virtual bool EndPage() = 0;
-  virtual bool EndDocument() = 0;
-  virtual std::string LastErrorText() const = 0;
-
-  // Asks, before StartDocument, that the document waits in the queue until
-  // it is released. False where the spooler cannot hold documents; the
-  // document then goes to the printer as soon as it ends.
-  virtual bool HoldUntilReleased() { return false; }
-  // After EndDocument: the document as the spooler holds it, to follow it
-  // to the printer; nullptr where the spooler cannot tell what becomes of it
-  // (a document held then goes to the printer by itself).
-  virtual std::unique_ptr<ISpooledDocument> TakeSpooledDocument() { return nullptr; }
+// One raw document: the spooler passes the bytes on unchanged.
+struct RawDocument {
+  std::string name;
+  std::string dataType;
+  // Each block is one write, in order.
+  std::span<const std::vector<std::uint8_t>> blocks;
+  // Wait in the queue until released, where the spooler can hold documents;
+  // elsewhere the document goes to the printer as soon as it is complete.
+  bool hold = false;
 };
 
 // How a printer stands between jobs, as far as its spooler tells.
@@ -90,9 +107,14 @@ enum class PrinterState {
 class ISpooler {
  public:
   virtual ~ISpooler() = default;
-  // nullptr when the printer cannot be opened; `errorText` then says why.
-  virtual std::unique_ptr<IPrinterConnection> Open(const std::string& printerName, std::string& errorText) = 0;
-  // The local printers and printer connections, in the system's order.
+  // Sends `document` whole to the printer, or raises SpoolerError naming
+  // the step that failed and leaves no part of it queued. Returns the
+  // document as the spooler holds it, to follow it to the printer; nullptr
+  // where the spooler cannot tell what becomes of it (a document held then
+  // goes to the printer by itself).
+  virtual std::unique_ptr<ISpooledDocument> Submit(const std::string& printerName, const RawDocument& document) = 0;
+  // The local printers and printer connections, in the system's order;
+  // empty where the spooler does not answer.
   virtual std::vector<std::string> InstalledPrinters() = 0;
   virtual std::optional<std::string> DefaultPrinter() = 0;
   // One cheap question about the printer, for a watch that asks every few
@@ -101,23 +123,11 @@ class ISpooler {
 };
 
 // The spooler the print service uses: the system's, together with the virtual
-// receipt printer when PAVIX_VIRTUAL_PRINTER_DIR is set.
-ISpooler& CurrentSpooler();
-
-// Replaces CurrentSpooler() while it lives; for tests, set up before any
-// thread that prints is started.
-class ScopedSpoolerOverride {
- public:
-  explicit ScopedSpoolerOverride(ISpooler& spooler);
-  ~ScopedSpoolerOverride();
-  ScopedSpoolerOverride(const ScopedSpoolerOverride&) = delete;
-  ScopedSpoolerOverride& operator=(const ScopedSpoolerOverride&) = delete;
-
- private:
-  ISpooler* previous_;
-};
+// receipt printer when PAVIX_VIRTUAL_PRINTER_DIR is set. The program's entry
+// makes it and hands it to whoever prints or lists printers.
+std::unique_ptr<ISpooler> MakeSystemSpooler();
 
 // The operating system's spooler alone (winspool or CUPS); defined by the back-end.
-ISpooler& OperatingSystemSpooler();
+std::unique_ptr<ISpooler> MakeOperatingSystemSpooler();
 
 }  // namespace pavix::platform

@@ -145,25 +145,18 @@ class FiledDocument final : public ISpooledDocument {
     return status;
   }
 
-  bool Release(std::string& errorText) override {
-    if (where_ == Where::Filed) return true;
-    if (where_ == Where::Withdrawn) {
-      errorText = "the document was withdrawn";
-      return false;
-    }
-    if (!FileDocument(folder_, tempPath_, errorText)) return false;
+  void Release() override {
+    if (where_ == Where::Filed) return;
+    if (where_ == Where::Withdrawn) throw SpoolerError(SpoolerError::Step::Release, "the document was withdrawn");
+    std::string reason;
+    if (!FileDocument(folder_, tempPath_, reason)) throw SpoolerError(SpoolerError::Step::Release, reason);
     where_ = Where::Filed;
-    return true;
   }
 
-  bool Withdraw(std::string& errorText) override {
-    if (where_ == Where::Filed) {
-      errorText = "the document was already filed";
-      return false;
-    }
+  void Withdraw() override {
+    if (where_ == Where::Filed) throw SpoolerError(SpoolerError::Step::Withdraw, "the document was already filed");
     RemoveTemporary();
     where_ = Where::Withdrawn;
-    return true;
   }
 
  private:
@@ -177,102 +170,46 @@ class FiledDocument final : public ISpooledDocument {
   Where where_;
 };
 
-class VirtualPrinterConnection final : public IPrinterConnection {
+// The temporary file a document is written to, removed unless it was kept.
+class TemporaryDocument {
  public:
-  explicit VirtualPrinterConnection(fs::path folder) : folder_(std::move(folder)) {}
-
-  ~VirtualPrinterConnection() override {
-    if (inDocument_ || out_.is_open()) Discard();
+  explicit TemporaryDocument(const fs::path& folder) : path_(folder / TemporaryName()) {
+    out_.open(path_, std::ios::binary | std::ios::trunc);
   }
-
-  // The first document's file, made when the printer is opened: whether it
-  // can be made is what tells whether the folder can be used.
-  bool Prepare(std::string& errorText) {
-    if (CreateDocumentFile()) return true;
-    errorText = ErrnoText();
-    return false;
-  }
-
-  bool StartDocument(const std::string&, const std::string&) override {
-    if (inDocument_) return Fail("a document is already open");
-    if (!out_.is_open() && !CreateDocumentFile())
-      return Fail("cannot create " + tempPath_.string() + ": " + ErrnoText());
-    inDocument_ = true;
-    return true;
-  }
-
-  bool StartPage() override { return inDocument_ || Fail("no document is open"); }
-
-  bool Write(std::span<const std::uint8_t> bytes, std::size_t& written) override {
-    written = 0;
-    if (!inDocument_) return Fail("no document is open");
-    out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out_) return Fail("cannot write " + tempPath_.string() + ": " + ErrnoText());
-    written = bytes.size();
-    return true;
-  }
-
-  bool EndPage() override { return inDocument_ || Fail("no document is open"); }
-
-  bool EndDocument() override {
-    if (!inDocument_) return Fail("no document is open");
-    out_.close();
-    if (!out_) {
-      Discard();
-      return Fail("cannot write " + tempPath_.string() + ": " + ErrnoText());
-    }
-    inDocument_ = false;
-    if (hold_) {
-      ended_ = std::make_unique<FiledDocument>(folder_, tempPath_, FiledDocument::Where::Held);
-      return true;
-    }
-    std::string reason;
-    if (!FileDocument(folder_, tempPath_, reason)) {
-      Discard();
-      return Fail(reason);
-    }
-    ended_ = std::make_unique<FiledDocument>(folder_, tempPath_, FiledDocument::Where::Filed);
-    return true;
-  }
-
-  // A held document is filed only when it is released: until then it is a
-  // temporary file that a reader of the folder does not count.
-  bool HoldUntilReleased() override {
-    hold_ = true;
-    return true;
-  }
-
-  std::unique_ptr<ISpooledDocument> TakeSpooledDocument() override { return std::move(ended_); }
-
-  std::string LastErrorText() const override { return lastError_; }
-
- private:
-  bool Fail(std::string text) {
-    lastError_ = std::move(text);
-    return false;
-  }
-
-  bool CreateDocumentFile() {
-    tempPath_ = folder_ / TemporaryName();
-    out_.open(tempPath_, std::ios::binary | std::ios::trunc);
-    return out_.is_open();
-  }
-
-  void Discard() {
+  ~TemporaryDocument() {
+    if (kept_) return;
     out_.close();
     std::error_code ec;
-    fs::remove(tempPath_, ec);
-    inDocument_ = false;
+    fs::remove(path_, ec);
+  }
+  TemporaryDocument(const TemporaryDocument&) = delete;
+  TemporaryDocument& operator=(const TemporaryDocument&) = delete;
+
+  bool IsOpen() const { return out_.is_open(); }
+  const fs::path& Path() const { return path_; }
+  bool Write(std::span<const std::uint8_t> bytes) {
+    out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out_);
+  }
+  bool Close() {
+    out_.close();
+    return static_cast<bool>(out_);
+  }
+  // From now on the file belongs to whoever files or removes it.
+  const fs::path& Keep() {
+    kept_ = true;
+    return path_;
   }
 
-  fs::path folder_;
-  fs::path tempPath_;
+ private:
+  fs::path path_;
   std::ofstream out_;
-  bool inDocument_ = false;
-  bool hold_ = false;
-  std::unique_ptr<FiledDocument> ended_;
-  std::string lastError_;
+  bool kept_ = false;
 };
+
+[[noreturn]] void FailWriting(SpoolerError::Step step, const fs::path& path) {
+  throw SpoolerError(step, "cannot write " + path.string() + ": " + ErrnoText());
+}
 
 }  // namespace
 
@@ -282,19 +219,30 @@ std::string VirtualPrinterFileName(unsigned long long number) {
   return digits + std::string(kSuffix);
 }
 
-std::unique_ptr<IPrinterConnection> VirtualPrinter::Open(std::string& errorText) const {
+// A held document is filed only when it is released: until then it is a
+// temporary file that a reader of the folder does not count.
+std::unique_ptr<ISpooledDocument> VirtualPrinter::Submit(const RawDocument& document) const {
   RemoveStaleTemporariesOnce(folder_);
-  auto connection = std::make_unique<VirtualPrinterConnection>(folder_);
-  std::string reason;
-  if (connection->Prepare(reason)) return connection;
-  // Making the folder is for the first job.
+  auto file = std::make_unique<TemporaryDocument>(folder_);
+  // Whether its file can be made is what tells whether the folder can be used.
+  std::string reason = file->IsOpen() ? "" : ErrnoText();
   std::error_code ec;
-  if (!fs::is_directory(folder_, ec) && fs::create_directories(folder_, ec) && connection->Prepare(reason)) {
-    return connection;
+  // Making the folder is for the first job.
+  if (!file->IsOpen() && !fs::is_directory(folder_, ec) && fs::create_directories(folder_, ec)) {
+    file = std::make_unique<TemporaryDocument>(folder_);
+    if (!file->IsOpen()) reason = ErrnoText();
   }
-  if (ec) reason = ec.message();
-  errorText = "the folder " + folder_.string() + " cannot be used: " + reason;
-  return nullptr;
+  if (!file->IsOpen()) {
+    if (ec) reason = ec.message();
+    throw SpoolerError(SpoolerError::Step::Open, "the folder " + folder_.string() + " cannot be used: " + reason);
+  }
+  for (const std::vector<std::uint8_t>& block : document.blocks) {
+    if (!file->Write(block)) FailWriting(SpoolerError::Step::Write, file->Path());
+  }
+  if (!file->Close()) FailWriting(SpoolerError::Step::EndDocument, file->Path());
+  if (document.hold) return std::make_unique<FiledDocument>(folder_, file->Keep(), FiledDocument::Where::Held);
+  if (!FileDocument(folder_, file->Path(), reason)) throw SpoolerError(SpoolerError::Step::EndDocument, reason);
+  return std::make_unique<FiledDocument>(folder_, file->Keep(), FiledDocument::Where::Filed);
 }
 
 PrinterState VirtualPrinter::State() const {

@@ -19,7 +19,9 @@ inline constexpr const char* kVirtualPrinterStateFile = "printer-state";
 class VirtualPrinter {
  public:
   explicit VirtualPrinter(std::filesystem::path folder) : folder_(std::move(folder)) {}
-  std::unique_ptr<IPrinterConnection> Open(std::string& errorText) const;
+  // Files `document`, or raises SpoolerError; a held document waits until
+  // it is released.
+  std::unique_ptr<ISpooledDocument> Submit(const RawDocument& document) const;
   const std::filesystem::path& Folder() const { return folder_; }
   // Ready, unless the folder holds a file kVirtualPrinterStateFile whose
   // first word names another state (offline, paused, paper-out, door-open,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The house's checks on the C++ sources:
 #   scripts/lint.sh          the format check, then clang-tidy (.clang-tidy)
-#   scripts/lint.sh format   the format check only (.clang-format); fast, and
+#   scripts/lint.sh format   the format check only (.clang-format) and the
+#                            layers' check (scripts/check-layers.sh); fast, and
 #                            part of the test command
 #   scripts/lint.sh reformat formats those files in place (clang-format -i)
 # Both cover the C++ of the product folders, the tests, the benchmarks and the
@@ -46,10 +47,15 @@ tidy_check() {
   echo "clang-tidy: no findings"
 }
 
+layers_check() {
+  echo "=== layers"
+  scripts/check-layers.sh
+}
+
 case "${1:-all}" in
-  format) format_check ;;
-  # Both, whatever the first finds: each says what is wrong.
-  all) status=0; format_check || status=1; tidy_check || status=1; exit "$status" ;;
+  format) status=0; format_check || status=1; layers_check || status=1; exit "$status" ;;
+  # Every check, whatever the first finds: each says what is wrong.
+  all) status=0; format_check || status=1; layers_check || status=1; tidy_check || status=1; exit "$status" ;;
   tidy) tidy_check ;;
   reformat) printf '%s\0' "${sources[@]}" | xargs -0 clang-format-14 -i ;;
   *) echo "usage: scripts/lint.sh [format|tidy|reformat]" >&2; exit 2 ;;

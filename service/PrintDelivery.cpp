@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "RawDocument.h"
 #include "SettingsVocabulary.h"
 #include "uCommon.h"
 #include "uTexts.h"
@@ -77,13 +78,15 @@ struct WithdrawResult {
 
 WithdrawResult WithdrawFrom(SpooledJob& job, std::size_t first) {
   WithdrawResult result;
-  auto& documents = job.Documents();
-  for (std::size_t i = first; i < documents.size(); ++i) {
-    std::string ignored;
-    if (documents[i]->Withdraw(ignored)) continue;
-    // Refused because the copy had ended already: printed meanwhile, or
-    // cancelled by someone else. Neither is a copy left behind.
-    const DocumentStatus::State state = documents[i]->Status().state;
+  for (std::size_t i = first; i < job.DocumentCount(); ++i) {
+    try {
+      job.Withdraw(i);
+      continue;
+    } catch (const platform::SpoolerError&) {
+      // Refused because the copy had ended already: printed meanwhile, or
+      // cancelled by someone else. Neither is a copy left behind.
+    }
+    const DocumentStatus::State state = job.StatusOf(i).state;
     if (state == DocumentStatus::State::Delivered) {
       ++result.printed;
     } else if (state != DocumentStatus::State::Discarded) {
@@ -118,7 +121,6 @@ struct FollowOutcome {
 template <class PollInterval>
 FollowOutcome FollowCopies(SpooledJob& job, std::stop_token stop, const DeliveryTiming& timing,
                            PollInterval pollInterval) {
-  auto& documents = job.Documents();
   const auto start = Clock::now();
   auto lastProgress = start;
   // Since when the spooler has said, look after look, that the copy stopped.
@@ -131,8 +133,8 @@ FollowOutcome FollowCopies(SpooledJob& job, std::stop_token stop, const Delivery
     outcome.ending = sending ? Ending::PartlyTaken : Ending::NotTaken;
     outcome.because = std::move(because);
   };
-  while (outcome.delivered < documents.size()) {
-    const DocumentStatus status = documents[outcome.delivered]->Status();
+  while (outcome.delivered < job.DocumentCount()) {
+    const DocumentStatus status = job.StatusOf(outcome.delivered);
     const auto now = Clock::now();
     if (status.state == DocumentStatus::State::Delivered) {
       ++outcome.delivered;
@@ -202,13 +204,13 @@ std::string NotYetTakenText(const SpooledJob& job, const FollowOutcome& outcome)
 
 }  // namespace
 
-SpooledJob SpoolCopies(std::int32_t copies, const TPrintData& data) {
+SpooledJob SpoolCopies(platform::ISpooler& spooler, std::int32_t copies, const TPrintData& data) {
   SpooledJob job(ReadSetting(settings::kPrinterName, ""), copies);
   // One copy has nothing to wait for; holding it would only cost time.
   const bool hold = copies > 1;
   for (std::int32_t copy = 1; copy <= copies; ++copy) {
     try {
-      std::unique_ptr<platform::ISpooledDocument> document = SendRawToPrinter(data, job.Printer(), hold);
+      std::unique_ptr<platform::ISpooledDocument> document = SendRawToPrinter(spooler, data, job.Printer(), hold);
       if (document) job.Add(std::move(document));
     } catch (const PrintError& error) {
       std::string message = error.what();
@@ -222,12 +224,14 @@ SpooledJob SpoolCopies(std::int32_t copies, const TPrintData& data) {
     }
   }
   if (hold) {
-    for (std::size_t i = 0; i < job.Documents().size(); ++i) {
-      std::string reason;
-      if (job.Documents()[i]->Release(reason)) continue;
-      FollowOutcome refused;
-      refused.because = Because(texts::kBecauseError, reason);
-      throw PrintError(NotDeliveredText(job, refused, WithdrawFrom(job, 0)));
+    for (std::size_t i = 0; i < job.DocumentCount(); ++i) {
+      try {
+        job.Release(i);
+      } catch (const platform::SpoolerError& error) {
+        FollowOutcome refused;
+        refused.because = Because(texts::kBecauseError, error.Words());
+        throw PrintError(NotDeliveredText(job, refused, WithdrawFrom(job, 0)));
+      }
     }
   }
   return job;
@@ -238,7 +242,7 @@ void AwaitDelivery(SpooledJob& job, std::stop_token stop, const DeliveryTiming& 
   const WaitingJob counted;
   const FollowOutcome outcome =
       FollowCopies(job, stop, timing, [&timing](Clock::duration waited) { return PollInterval(waited, timing); });
-  if (outcome.delivered == job.Documents().size()) return;
+  if (outcome.delivered == job.DocumentCount()) return;
   throw NotDeliveredError(NotDeliveredText(job, outcome, WithdrawFrom(job, outcome.delivered)));
 }
 
@@ -267,7 +271,7 @@ struct DeliveryWatch::State {
   // waits for the answer, so asking slowly costs the spooler least.
   void FollowOne(SpooledJob& job, std::stop_token stop) {
     const FollowOutcome outcome = FollowCopies(job, stop, timing, [this](Clock::duration) { return timing.SlowPoll; });
-    if (outcome.delivered == job.Documents().size() || stop.stop_requested()) return;
+    if (outcome.delivered == job.DocumentCount() || stop.stop_requested()) return;
     report(NotYetTakenText(job, outcome));
   }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "PrintData.h"
 #include "Spooler.h"
-#include "uLocalPrintCommand.h"
 
 // From the spooler to the printer: a job counts as printed once the spooler
 // says the printer has every copy, not when the copies are queued. A printer
@@ -44,7 +44,12 @@ class SpooledJob {
   bool Followed() const { return !documents_.empty(); }
 
   void Add(std::unique_ptr<platform::ISpooledDocument> document) { documents_.push_back(std::move(document)); }
-  std::vector<std::unique_ptr<platform::ISpooledDocument>>& Documents() { return documents_; }
+  // The documents followed, in the order they were spooled.
+  std::size_t DocumentCount() const { return documents_.size(); }
+  platform::DocumentStatus StatusOf(std::size_t document) const { return documents_.at(document)->Status(); }
+  // Raise platform::SpoolerError where the spooler refused.
+  void Release(std::size_t document) const { documents_.at(document)->Release(); }
+  void Withdraw(std::size_t document) const { documents_.at(document)->Withdraw(); }
 
  private:
   std::string printer_;
@@ -52,19 +57,11 @@ class SpooledJob {
   std::vector<std::unique_ptr<platform::ISpooledDocument>> documents_;
 };
 
-// The printer did not take the job; the message (system code page) says why
-// and what became of its copies. No copy of it is left in the queue, unless
-// the message says so.
-class NotDeliveredError : public PrintError {
- public:
-  using PrintError::PrintError;
-};
-
-// Spools every copy of `data` to the configured printer. Where the spooler
-// can hold documents, the copies wait until all of them are spooled, so a
-// copy that cannot be spooled leaves none printed: the copies before it are
-// withdrawn and the error says so.
-SpooledJob SpoolCopies(std::int32_t copies, const TPrintData& data);
+// Spools every copy of `data` to the printer the PrinterName setting names
+// now. Where the spooler can hold documents, the copies wait until all of
+// them are spooled, so a copy that cannot be spooled leaves none printed: the
+// copies before it are withdrawn and the error says so.
+SpooledJob SpoolCopies(platform::ISpooler& spooler, std::int32_t copies, const TPrintData& data);
 
 // Waits until the printer has every copy. A copy that stops, or makes no
 // progress for the stall bound, withdraws the copies still queued and raises

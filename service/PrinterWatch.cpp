@@ -30,9 +30,10 @@ std::string PrinterStateLine(const std::string& printerName, PrinterState state)
   return texts::FillIn(texts::kPrinterLine, {printerName, platform::Utf8ToSystem(text)});
 }
 
-PrinterWatch::PrinterWatch(platform::IUiDispatcher& ui, std::string printerName, LogFunction log,
-                           std::function<void()> onChanged, std::chrono::milliseconds interval)
+PrinterWatch::PrinterWatch(platform::IUiDispatcher& ui, platform::ISpooler& spooler, std::string printerName,
+                           LogFunction log, std::function<void()> onChanged, std::chrono::milliseconds interval)
     : ui_(ui),
+      spooler_(spooler),
       printerName_(std::move(printerName)),
       log_(std::move(log)),
       onChanged_(std::move(onChanged)),
@@ -60,7 +61,7 @@ void PrinterWatch::Watch(std::stop_token stop) {
   // The first look waits too: a start has the channel to bring up, and
   // asking the spooler at that moment would only compete with it.
   while (pause()) {
-    const PrinterState look = platform::CurrentSpooler().StateOf(printerName_);
+    const PrinterState look = spooler_.StateOf(printerName_);
     if (look == lastLook && look != counted) {
       counted = look;
       try {

@@ -25,8 +25,8 @@ inline constexpr std::chrono::milliseconds kPrinterWatchInterval{2000};
 // only when it is trouble.
 class PrinterWatch {
  public:
-  PrinterWatch(platform::IUiDispatcher& ui, std::string printerName, LogFunction log, std::function<void()> onChanged,
-               std::chrono::milliseconds interval = kPrinterWatchInterval);
+  PrinterWatch(platform::IUiDispatcher& ui, platform::ISpooler& spooler, std::string printerName, LogFunction log,
+               std::function<void()> onChanged, std::chrono::milliseconds interval = kPrinterWatchInterval);
   // Ends the wait at once and joins the thread; a question already put to
   // the spooler is answered first. Changes still queued are dropped.
   ~PrinterWatch();
@@ -41,6 +41,7 @@ class PrinterWatch {
   void Report(platform::PrinterState state);
 
   platform::IUiDispatcher& ui_;
+  platform::ISpooler& spooler_;
   const std::string printerName_;  // system code page
   LogFunction log_;
   std::function<void()> onChanged_;

@@ -4,7 +4,6 @@
 
 #include "PrintDelivery.h"
 #include "SettingsVocabulary.h"
-#include "Spooler.h"
 #include "uCommon.h"
 #include "uJSON.h"
 #include "uTexts.h"
@@ -45,13 +44,6 @@ void DecodeBlock(const TJSONlist& block, TPrintItem& item) {
   for (int j = 0; j < block.ChildCount(); ++j) item[static_cast<std::size_t>(j)] = ByteOf(block.ChildAt(j));
 }
 
-// `sentence` names the printer; the spooler's words, when it gave any, follow as its own.
-[[noreturn]] void Fail(std::string_view sentence, const std::string& printer, const std::string& reason) {
-  std::string message = texts::FillIn(sentence, {printer});
-  if (!reason.empty()) message += texts::FillIn(texts::kSpoolerSays, {reason});
-  throw PrintError(message);
-}
-
 }  // namespace
 
 TPrintData DecodePrintJob(const TJSONlist& job) {
@@ -64,41 +56,15 @@ TPrintData DecodePrintJob(const TJSONlist& job) {
   return data;
 }
 
-void PrintJob(std::int32_t copies, const TJSONlist& job, std::stop_token stop) {
+void PrintJob(platform::ISpooler& spooler, std::int32_t copies, const TJSONlist& job, std::stop_token stop) {
   const TPrintData data = DecodePrintJob(job);
   if (copies <= 0) return;
-  SpooledJob spooled = SpoolCopies(copies, data);
+  SpooledJob spooled = SpoolCopies(spooler, copies, data);
   AwaitDelivery(spooled, std::move(stop));
 }
 
-void SendRawToPrinter(const TPrintData& data) {
-  SendRawToPrinter(data, ReadSetting(settings::kPrinterName, ""), false);
-}
-
-std::unique_ptr<platform::ISpooledDocument> SendRawToPrinter(const TPrintData& data, const std::string& printer,
-                                                             bool hold) {
-  if (printer.empty()) throw PrintError(texts::ToSystemCodePage(texts::kNoPrinterConfigured));
-  std::string reason;
-  // The connection closes the printer, and abandons an unfinished document,
-  // on every way out of this function.
-  auto connection = platform::CurrentSpooler().Open(printer, reason);
-  if (!connection) Fail(texts::kPrinterCannotOpen, printer, reason);
-  if (hold) connection->HoldUntilReleased();
-  if (!connection->StartDocument("pavix", "RAW")) {
-    Fail(texts::kPrinterCannotStartDocument, printer, connection->LastErrorText());
-  }
-  if (!connection->StartPage()) Fail(texts::kPrinterCannotStartPage, printer, connection->LastErrorText());
-  for (const TPrintItem& block : data) {
-    std::size_t written = 0;
-    if (!connection->Write(block, written)) Fail(texts::kPrinterRejectedData, printer, connection->LastErrorText());
-    if (written != block.size()) {
-      throw PrintError(
-          texts::FillIn(texts::kPrinterTookPart, {printer, std::to_string(written), std::to_string(block.size())}));
-    }
-  }
-  if (!connection->EndPage()) Fail(texts::kPrinterCannotEndPage, printer, connection->LastErrorText());
-  if (!connection->EndDocument()) Fail(texts::kPrinterCannotEndDocument, printer, connection->LastErrorText());
-  return connection->TakeSpooledDocument();
+void SendRawToPrinter(platform::ISpooler& spooler, const TPrintData& data) {
+  SendRawToPrinter(spooler, data, ReadSetting(settings::kPrinterName, ""), false);
 }
 
 }  // namespace pavix

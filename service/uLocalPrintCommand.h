@@ -1,12 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <stop_token>
-#include <string>
-#include <vector>
 
-#include "Exception.h"
+#include "PrintData.h"
+#include "RawDocument.h"
 
 // Print job output: a job is a JSON list of blocks, each a list of byte values
 // the app has already rendered in the printer's language. It is decoded whole,
@@ -17,18 +15,8 @@ namespace pavix {
 class TJSONlist;
 
 namespace platform {
-class ISpooledDocument;
+class ISpooler;
 }
-
-using TPrintItem = std::vector<std::uint8_t>;  // one block, written with one spooler write
-using TPrintData = std::vector<TPrintItem>;    // a whole job, blocks in order
-
-// The printer did not take a document; the message names the printer and the
-// step that failed.
-class PrintError : public Exception {
- public:
-  using Exception::Exception;
-};
 
 // Every value becomes the low 8 bits of a 32-bit integer: numbers round to
 // the nearest, ties to even; a string holding a number is read as that
@@ -42,15 +30,9 @@ TPrintData DecodePrintJob(const TJSONlist& job);
 // or the NotDeliveredError of copies the printer did not take; copies that
 // did not print are withdrawn, so a job sent again never prints twice.
 // `stop` ends the wait as not delivered.
-void PrintJob(std::int32_t copies, const TJSONlist& job, std::stop_token stop = {});
+void PrintJob(platform::ISpooler& spooler, std::int32_t copies, const TJSONlist& job, std::stop_token stop = {});
 
-// One copy as one raw document named "pavix" to the printer named by the
-// PrinterName setting; every spooler step is checked.
-void SendRawToPrinter(const TPrintData& data);
-// The same to `printer`, held in the queue until released when `hold` is
-// set and the spooler can hold it. The document as the spooler holds it, or
-// nullptr where the spooler cannot follow documents.
-std::unique_ptr<platform::ISpooledDocument> SendRawToPrinter(const TPrintData& data, const std::string& printer,
-                                                             bool hold);
+// One copy to the printer named by the PrinterName setting, not followed.
+void SendRawToPrinter(platform::ISpooler& spooler, const TPrintData& data);
 
 }  // namespace pavix

@@ -59,8 +59,8 @@ std::string LocalPrintFailureText(const std::string& messageInSystemCodePage) {
   return "{\"RetCode\":-1,\"RetMessage\":" + TJSON::JsonToText(&message, true) + "}";
 }
 
-TLocalPrinter::TLocalPrinter(LogFunction logCallback, platform::IUiDispatcher& ui)
-    : TPrinterbase(std::move(logCallback), ui), HttpServer(std::make_unique<net::HttpServer>()) {
+TLocalPrinter::TLocalPrinter(LogFunction logCallback, platform::IUiDispatcher& ui, platform::ISpooler& spooler)
+    : TPrinterbase(std::move(logCallback), ui), spooler_(spooler), HttpServer(std::make_unique<net::HttpServer>()) {
   HttpServer->DefaultPort = PortFromSetting(ReadSetting(settings::kLocalPort, settings::kDefaultLocalPort));
   HttpServer->Handlers.OnCommandGet = [this](net::HttpContext& context, net::HTTPRequestInfo& request,
                                              net::HTTPResponseInfo& response) {
@@ -149,7 +149,7 @@ void TLocalPrinter::HandleRequest(net::HttpContext&, net::HTTPRequestInfo& reque
     const TJSONlist* job = JsonCast<TJSONlist>(tree.get());
     if (model == 1) {
       if (job == nullptr) throw NotJsonError();
-      PrintJob(copies, *job, ServingToken());
+      PrintJob(spooler_, copies, *job, ServingToken());
     }
     Log(texts::ToSystemCodePage(texts::kLocalJobSent));
     SetJsonReply(response, LocalPrintSuccessText());

@@ -8,6 +8,7 @@
 #include "HttpServer.h"
 #include "IPrinter.h"
 #include "RequestOrigin.h"
+#include "Spooler.h"
 
 // The local print endpoint: phones and tablets on the LAN post jobs to this
 // PC over HTTP and get a small JSON status object back.
@@ -18,7 +19,8 @@ class TLocalPrinter : public TPrinterbase {
   // Reads LocalPort (default 8212) once; a value that is neither a port
   // number nor 0 (any free port) raises. The server is made but does not listen yet. Make the channel
   // with MakeStarted so that its loop starts once it is built.
-  TLocalPrinter(LogFunction logCallback, platform::IUiDispatcher& ui);
+  // Jobs go to `spooler`.
+  TLocalPrinter(LogFunction logCallback, platform::IUiDispatcher& ui, platform::ISpooler& spooler);
   ~TLocalPrinter() override;
 
   // (Re)starts listening; raises the bind error when the port is taken.
@@ -45,6 +47,7 @@ class TLocalPrinter : public TPrinterbase {
   // False, with the refusal answered and logged, for a web page's request.
   bool AcceptSource(const net::HTTPRequestInfo& request, net::HTTPResponseInfo& response);
 
+  platform::ISpooler& spooler_;
   std::unique_ptr<net::HttpServer> HttpServer;
   net::OriginRules originRules_;
   // Stopped with the channel: ends the requests' waits for their printer.

@@ -33,24 +33,26 @@ bool Contains(const std::vector<std::string>& printers, const std::string& name)
 
 }  // namespace
 
-TPrinterAdpater::TPrinterAdpater(platform::IUiDispatcher& ui, std::chrono::milliseconds retryInterval)
+TPrinterAdpater::TPrinterAdpater(platform::IUiDispatcher& ui, platform::ISpooler& spooler,
+                                 std::chrono::milliseconds retryInterval)
     : TPrinterAdpater(ChannelFactory{
-                          [&ui](LogFunction log) -> std::unique_ptr<TPrinterbase> {
-                            return MakeStarted<TRuzadOridova>(std::move(log), ui);
+                          [&ui, &spooler](LogFunction log) -> std::unique_ptr<TPrinterbase> {
+                            return MakeStarted<TRuzadOridova>(std::move(log), ui, spooler);
                           },
-                          [&ui](LogFunction log) -> std::unique_ptr<TPrinterbase> {
-                            return MakeStarted<TLocalPrinter>(std::move(log), ui);
+                          [&ui, &spooler](LogFunction log) -> std::unique_ptr<TPrinterbase> {
+                            return MakeStarted<TLocalPrinter>(std::move(log), ui, spooler);
                           },
                       },
-                      ui, retryInterval) {}
+                      ui, spooler, retryInterval) {}
 
-TPrinterAdpater::TPrinterAdpater(ChannelFactory factory, platform::IUiDispatcher& ui,
+TPrinterAdpater::TPrinterAdpater(ChannelFactory factory, platform::IUiDispatcher& ui, platform::ISpooler& spooler,
                                  std::chrono::milliseconds retryInterval,
                                  std::chrono::milliseconds printerWatchInterval)
     : factory_(std::move(factory)),
       retryInterval_(retryInterval),
       printerWatchInterval_(printerWatchInterval),
       ui_(ui),
+      spooler_(spooler),
       retryTimer_(ui) {}
 
 TPrinterAdpater::~TPrinterAdpater() {
@@ -74,7 +76,7 @@ void TPrinterAdpater::Log(const std::string& text) const {
 bool TPrinterAdpater::PrinterInstalled(const std::string& name) {
   if (installedPrinters_ && Contains(*installedPrinters_, name)) return true;
   // Installed since the list was taken, or the spooler was not up then.
-  installedPrinters_ = platform::CurrentSpooler().InstalledPrinters();
+  installedPrinters_ = spooler_.InstalledPrinters();
   return Contains(*installedPrinters_, name);
 }
 
@@ -107,7 +109,7 @@ std::optional<platform::PrinterState> TPrinterAdpater::PrinterState() const {
 
 void TPrinterAdpater::StartPrinterWatch(const std::string& printerName) {
   printerWatch_ = std::make_unique<PrinterWatch>(
-      ui_, printerName, [this](const std::string& line) { Log(line); },
+      ui_, spooler_, printerName, [this](const std::string& line) { Log(line); },
       [this] {
         if (OnPrinterStateChanged) OnPrinterStateChanged();
         if (OnStatusChanged) OnStatusChanged();

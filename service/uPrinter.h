@@ -36,10 +36,12 @@ class TPrinterAdpater {
     Serving,   // the current channel was started
   };
 
-  // The real channels (TRuzadOridova, TLocalPrinter) on `ui`.
-  explicit TPrinterAdpater(platform::IUiDispatcher& ui, std::chrono::milliseconds retryInterval = kStartRetryInterval);
-  // Retries are handed to `ui`, the thread every call below runs on.
-  TPrinterAdpater(ChannelFactory factory, platform::IUiDispatcher& ui,
+  // The real channels (TRuzadOridova, TLocalPrinter) on `ui`, printing to `spooler`.
+  TPrinterAdpater(platform::IUiDispatcher& ui, platform::ISpooler& spooler,
+                  std::chrono::milliseconds retryInterval = kStartRetryInterval);
+  // Retries are handed to `ui`, the thread every call below runs on; the
+  // printer is looked for and watched in `spooler`.
+  TPrinterAdpater(ChannelFactory factory, platform::IUiDispatcher& ui, platform::ISpooler& spooler,
                   std::chrono::milliseconds retryInterval = kStartRetryInterval,
                   std::chrono::milliseconds printerWatchInterval = kPrinterWatchInterval);
   // Ends the retrying, then cloud channel first, then local: not running,
@@ -99,6 +101,9 @@ class TPrinterAdpater {
   // it; nullopt before, and while the service does not serve.
   std::optional<platform::PrinterState> PrinterState() const;
 
+  // Where the service prints, for the settings dialog's list of printers.
+  platform::ISpooler& Spooler() const { return spooler_; }
+
   // The channel last started (stays set after a stop), for the shell and tests.
   TPrinterbase* CurrentChannel() const { return CurrentChannel_; }
 
@@ -134,6 +139,7 @@ class TPrinterAdpater {
   // Counts StartService, StopService and CancelRetry calls.
   std::uint64_t requests_ = 0;
   platform::IUiDispatcher& ui_;
+  platform::ISpooler& spooler_;
   // Retries queued at the top of the loop hold it weakly: they may outlive the controller.
   std::shared_ptr<void> alive_ = std::make_shared<int>(0);
   UiTimer retryTimer_;

@@ -46,12 +46,14 @@ std::chrono::milliseconds WithJitter(std::chrono::milliseconds delay) {
 
 }  // namespace
 
-TRuzadOridova::TRuzadOridova(LogFunction logCallback, platform::IUiDispatcher& ui)
-    : TRuzadOridova(std::move(logCallback), ui, Timing{}) {}
+TRuzadOridova::TRuzadOridova(LogFunction logCallback, platform::IUiDispatcher& ui, platform::ISpooler& spooler)
+    : TRuzadOridova(std::move(logCallback), ui, spooler, Timing{}) {}
 
-TRuzadOridova::TRuzadOridova(LogFunction logCallback, platform::IUiDispatcher& ui, const Timing& timing)
+TRuzadOridova::TRuzadOridova(LogFunction logCallback, platform::IUiDispatcher& ui, platform::ISpooler& spooler,
+                             const Timing& timing)
     : TPrinterbase(std::move(logCallback), ui),
       timing_(timing),
+      spooler_(spooler),
       esn_(GetMachineEsn()),
       WsClient(std::make_unique<net::WebSocketClient>(ui)),
       deliveries_(std::make_unique<DeliveryWatch>([this](const std::string& line) { Log(line); })) {
@@ -361,7 +363,7 @@ bool TRuzadOridova::PrintCloudJob(std::int32_t copies, const TJSONlist& job) {
   if (copies <= 0) return false;
   // The printer may take it long after this handler returns: the window and
   // the cloud's events must not wait for that.
-  deliveries_->Follow(SpoolCopies(copies, data));
+  deliveries_->Follow(SpoolCopies(spooler_, copies, data));
   return true;
 }
 

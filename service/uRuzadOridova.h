@@ -47,8 +47,10 @@ class TRuzadOridova : public TPrinterbase {
 
   // Reads ESN once; the host is the cloud's unless PAVIX_CLOUD_HOST and
   // PAVIX_CLOUD_PORT say otherwise. Not connected; make it with MakeStarted.
-  TRuzadOridova(LogFunction logCallback, platform::IUiDispatcher& ui);
-  TRuzadOridova(LogFunction logCallback, platform::IUiDispatcher& ui, const Timing& timing);
+  // Jobs go to `spooler`.
+  TRuzadOridova(LogFunction logCallback, platform::IUiDispatcher& ui, platform::ISpooler& spooler);
+  TRuzadOridova(LogFunction logCallback, platform::IUiDispatcher& ui, platform::ISpooler& spooler,
+                const Timing& timing);
   ~TRuzadOridova() override;
 
   // UI thread. StartChannel drops any connection and starts connecting
@@ -99,6 +101,7 @@ class TRuzadOridova : public TPrinterbase {
   void WakeLoop();
 
   const Timing timing_;
+  platform::ISpooler& spooler_;
   const std::string esn_;
   std::unique_ptr<net::WebSocketClient> WsClient;
   // Says in the log when the printer does not take a job it was given.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "SampleJob.h"
+#include "Spooler.h"
 #include "terminal/Commands.h"
 #include "uJSON.h"
 
@@ -31,10 +32,12 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const std::string command = arguments.empty() ? "" : arguments[0];
   const std::vector<std::string> rest(arguments.empty() ? arguments.end() : arguments.begin() + 1, arguments.end());
-  if (command == "--headless" && rest.empty()) return RunHeadless(HeadlessMode::ByHand);
-  if (command == "--service" && rest.empty()) return RunHeadless(HeadlessMode::SystemService);
+  // The printers the server prints to and the settings command offers.
+  const std::unique_ptr<platform::ISpooler> spooler = platform::MakeSystemSpooler();
+  if (command == "--headless" && rest.empty()) return RunHeadless(HeadlessMode::ByHand, *spooler);
+  if (command == "--service" && rest.empty()) return RunHeadless(HeadlessMode::SystemService, *spooler);
   if (command == "esn" && rest.empty()) return RunMachineIdentityCommand(std::cout, std::cerr);
-  if (command == "settings") return RunSettingsCommand(rest, std::cout, std::cerr);
+  if (command == "settings") return RunSettingsCommand(rest, std::cout, std::cerr, *spooler);
   if (command == "pairing") return RunPairingCommand(rest, std::cout, std::cerr);
   if (command == "sample-receipt" && rest.empty()) {
     std::cout << TJSON::JsonToText(MakeSampleJob().get(), true) << "\n";

@@ -22,10 +22,10 @@ std::string BuildSummary(const SettingsValues& values) {
          values.PrinterName;
 }
 
-TfrmConfig::TfrmConfig(IShell& shell) : TfrmConfig(shell, GetLocalAddresses) {}
+TfrmConfig::TfrmConfig(IShell& shell, platform::ISpooler& spooler) : TfrmConfig(shell, spooler, GetLocalAddresses) {}
 
-TfrmConfig::TfrmConfig(IShell& shell, AddressSource localAddresses)
-    : shell_(shell), localAddresses_(std::move(localAddresses)) {}
+TfrmConfig::TfrmConfig(IShell& shell, platform::ISpooler& spooler, AddressSource localAddresses)
+    : shell_(shell), spooler_(spooler), localAddresses_(std::move(localAddresses)) {}
 
 IConfigView& TfrmConfig::View() const {
   if (view_ == nullptr) throw Exception("The settings dialog has no window");
@@ -70,13 +70,12 @@ void TfrmConfig::FormShow() {
 }
 
 void TfrmConfig::FillPrinterList() {
-  platform::ISpooler& spooler = platform::CurrentSpooler();
-  printers_ = spooler.InstalledPrinters();
+  printers_ = spooler_.InstalledPrinters();
   View().SetPrinters(printers_);
   View().SetPrinterIndex(-1);
   // Without a default nothing is chosen for the operator: a shop box often
   // has one raw queue and no default, and the stored printer still follows.
-  const std::optional<std::string> defaultPrinter = spooler.DefaultPrinter();
+  const std::optional<std::string> defaultPrinter = spooler_.DefaultPrinter();
   if (!defaultPrinter) return;
   for (std::size_t i = 0; i < printers_.size(); ++i) {
     if (platform::SameSystemTextIgnoringCase(printers_[i], *defaultPrinter)) {
@@ -166,8 +165,8 @@ void TfrmConfig::FlatButton1Click() {
 
 void TfrmConfig::Label1Click() { shell_.OpenWebAddress(kHelpPageUrl); }
 
-bool ShowConfigDialog(IShell& shell) {
-  TfrmConfig form(shell);
+bool ShowConfigDialog(IShell& shell, platform::ISpooler& spooler) {
+  TfrmConfig form(shell, spooler);
   return shell.RunConfigDialog(form);
 }
 

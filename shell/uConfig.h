@@ -8,6 +8,7 @@
 #include "ControlLayout.h"
 #include "SettingsVocabulary.h"
 #include "ShellTexts.h"
+#include "Spooler.h"
 
 // The settings dialog: print mode, the LAN address and port of local
 // printing, and the printer. Its rules live here; a toolkit supplies the
@@ -80,8 +81,9 @@ std::string BuildSummary(const SettingsValues& values);
 
 class TfrmConfig {
  public:
-  explicit TfrmConfig(IShell& shell);
-  TfrmConfig(IShell& shell, AddressSource localAddresses);
+  // The printers offered are `spooler`'s.
+  TfrmConfig(IShell& shell, platform::ISpooler& spooler);
+  TfrmConfig(IShell& shell, platform::ISpooler& spooler, AddressSource localAddresses);
 
   // The controls the events below act on; before FormShow.
   void Attach(IConfigView& view) { view_ = &view; }
@@ -109,12 +111,13 @@ class TfrmConfig {
   void Check(ConfigControl radioButton);
 
   IShell& shell_;
+  platform::ISpooler& spooler_;
   AddressSource localAddresses_;
   IConfigView* view_ = nullptr;
   std::vector<std::string> printers_;
 };
 
 // Shows the dialog modally; true when it closed through a successful save.
-bool ShowConfigDialog(IShell& shell);
+bool ShowConfigDialog(IShell& shell, platform::ISpooler& spooler);
 
 }  // namespace pavix

@@ -105,7 +105,7 @@ void TfrmMain::SetServiceRunning(bool run) {
 void TfrmMain::FlatButton2Click() {
   if (ending_) return;
   if (tag_ == kServiceMeantToRun) SetServiceRunning(false);
-  if (ShowConfigDialog(shell_) && tag_ == 0) SetServiceRunning(true);
+  if (ShowConfigDialog(shell_, Controller().Spooler()) && tag_ == 0) SetServiceRunning(true);
 }
 
 void TfrmMain::ApplyChangedSettings() {
@@ -195,8 +195,8 @@ void TfrmMain::CheckPairingAddress(bool atStart) {
   AddLog(texts::ToSystemCodePage(AddressGoneText(saved, *current)));
 }
 
-std::unique_ptr<TPrinterAdpater> MakeServiceController(platform::IUiDispatcher& ui) {
-  return std::make_unique<TPrinterAdpater>(ui);
+std::unique_ptr<TPrinterAdpater> MakeServiceController(platform::IUiDispatcher& ui, platform::ISpooler& spooler) {
+  return std::make_unique<TPrinterAdpater>(ui, spooler);
 }
 
 int RunPrintServer(IProgramShell& shell, const ControllerMaker& makeController, StartKind start) {

@@ -149,8 +149,8 @@ class IProgramShell : public IShell {
 };
 
 using ControllerMaker = std::function<std::unique_ptr<TPrinterAdpater>(platform::IUiDispatcher&)>;
-// The controller with the real channels.
-std::unique_ptr<TPrinterAdpater> MakeServiceController(platform::IUiDispatcher& ui);
+// The controller with the real channels, printing to `spooler`.
+std::unique_ptr<TPrinterAdpater> MakeServiceController(platform::IUiDispatcher& ui, platform::ISpooler& spooler);
 
 inline constexpr const char* kSingleInstanceName = "RazODAVezev";
 
@@ -161,7 +161,6 @@ enum class StartKind { ByUser, ByLogonTask };
 // The program: refuses a second copy, makes the window and the controller,
 // runs the message loop, then destroys the controller (stopping the
 // channels) and the window. Returns the exit status.
-int RunPrintServer(IProgramShell& shell, const ControllerMaker& makeController = MakeServiceController,
-                   StartKind start = StartKind::ByUser);
+int RunPrintServer(IProgramShell& shell, const ControllerMaker& makeController, StartKind start = StartKind::ByUser);
 
 }  // namespace pavix

@@ -1,5 +1,6 @@
 #include "RecordingSpooler.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "NameValueList.h"
@@ -45,25 +46,17 @@ class RecordedDocument final : public ISpooledDocument {
     return status;
   }
 
-  bool Release(std::string&) override {
+  void Release() override {
     std::lock_guard lock(spooler_.mutex_);
     spooler_.documents_[index_].released = true;
-    return true;
   }
 
-  bool Withdraw(std::string& errorText) override {
+  void Withdraw() override {
     std::lock_guard lock(spooler_.mutex_);
     RecordingSpooler::Document& document = spooler_.documents_[index_];
-    if (document.delivered) {
-      errorText = "already printed";
-      return false;
-    }
-    if (document.cancelledElsewhere) {
-      errorText = "already cancelled";
-      return false;
-    }
+    if (document.delivered) throw SpoolerError(SpoolerError::Step::Withdraw, "already printed");
+    if (document.cancelledElsewhere) throw SpoolerError(SpoolerError::Step::Withdraw, "already cancelled");
     document.withdrawn = true;
-    return true;
   }
 
  private:
@@ -71,90 +64,24 @@ class RecordedDocument final : public ISpooledDocument {
   std::size_t index_;
 };
 
-class RecordingConnection final : public IPrinterConnection {
- public:
-  RecordingConnection(RecordingSpooler& spooler, std::string printer)
-      : spooler_(spooler), printer_(std::move(printer)) {}
+namespace {
 
-  ~RecordingConnection() override {
-    std::lock_guard lock(spooler_.mutex_);
-    if (document_) spooler_.documents_[*document_].aborted = true;
-    --spooler_.openConnections_;
+std::string WordsFor(RecordingSpooler::Step step) {
+  using Step = RecordingSpooler::Step;
+  switch (step) {
+    case Step::Open: return "the printer is offline";
+    case Step::StartDocument: return "start document failed";
+    case Step::StartPage: return "start page failed";
+    case Step::Write: return "write failed";
+    case Step::EndPage: return "end page failed";
+    case Step::EndDocument: return "end document failed";
+    case Step::Release: return "release failed";
+    case Step::Withdraw: return "withdraw failed";
   }
+  return "failed";
+}
 
-  bool StartDocument(const std::string& documentName, const std::string& dataType) override {
-    if (spooler_.ShouldFail(RecordingSpooler::Step::StartDocument)) return Fail("start document failed");
-    std::lock_guard lock(spooler_.mutex_);
-    document_ = spooler_.documents_.size();
-    spooler_.documents_.push_back({printer_, documentName, dataType, {}, false, false, false, false});
-    return true;
-  }
-
-  bool StartPage() override {
-    if (spooler_.ShouldFail(RecordingSpooler::Step::StartPage)) return Fail("start page failed");
-    return Update([](RecordingSpooler::Document& d) { d.pageStarted = true; });
-  }
-
-  bool Write(std::span<const std::uint8_t> bytes, std::size_t& written) override {
-    std::size_t accepted = 0;
-    if (spooler_.ShouldFail(RecordingSpooler::Step::Write, &accepted)) {
-      written = std::min(accepted, bytes.size());
-      Update([&](RecordingSpooler::Document& d) { d.writes.emplace_back(bytes.begin(), bytes.begin() + written); });
-      return accepted < bytes.size() ? Fail("write failed") : true;
-    }
-    written = bytes.size();
-    return Update([&](RecordingSpooler::Document& d) { d.writes.emplace_back(bytes.begin(), bytes.end()); });
-  }
-
-  bool EndPage() override {
-    if (spooler_.ShouldFail(RecordingSpooler::Step::EndPage)) return Fail("end page failed");
-    return Update([](RecordingSpooler::Document& d) { d.pageEnded = true; });
-  }
-
-  bool EndDocument() override {
-    if (spooler_.ShouldFail(RecordingSpooler::Step::EndDocument)) return Fail("end document failed");
-    const bool ok = Update([](RecordingSpooler::Document& d) { d.ended = true; });
-    ended_ = document_;
-    document_.reset();
-    return ok;
-  }
-
-  bool HoldUntilReleased() override {
-    std::lock_guard lock(spooler_.mutex_);
-    hold_ = spooler_.follow_ && spooler_.canHold_;
-    return hold_;
-  }
-
-  std::unique_ptr<ISpooledDocument> TakeSpooledDocument() override {
-    std::lock_guard lock(spooler_.mutex_);
-    if (!spooler_.follow_ || !ended_) return nullptr;
-    spooler_.documents_[*ended_].held = hold_;
-    return std::make_unique<RecordedDocument>(spooler_, *std::exchange(ended_, std::nullopt));
-  }
-
-  std::string LastErrorText() const override { return lastError_; }
-
- private:
-  template <class Change>
-  bool Update(Change change) {
-    std::lock_guard lock(spooler_.mutex_);
-    if (!document_) return Fail("no document is open");
-    change(spooler_.documents_[*document_]);
-    return true;
-  }
-
-  bool Fail(std::string text) {
-    lastError_ = std::move(text);
-    return false;
-  }
-
-  RecordingSpooler& spooler_;
-  std::string printer_;
-  std::optional<std::size_t> document_;
-  std::optional<std::size_t> ended_;
-  bool hold_ = false;
-  std::string lastError_;
-};
+}  // namespace
 
 void RecordingSpooler::FailOnce(Step step, std::size_t acceptedBytes) {
   std::lock_guard lock(mutex_);
@@ -190,12 +117,30 @@ void RecordingSpooler::CancelElsewhere(std::size_t document) {
   documents_.at(document).cancelledElsewhere = true;
 }
 
-bool RecordingSpooler::ShouldFail(Step step, std::size_t* acceptedBytes) {
+void RecordingSpooler::ShortWriteOnce(std::size_t acceptedBytes) {
   std::lock_guard lock(mutex_);
-  if (failure_ != step) return false;
+  shortWrite_ = acceptedBytes;
+}
+
+void RecordingSpooler::FailIfScripted(Step step) {
+  std::lock_guard lock(mutex_);
+  if (failure_ != step) return;
   failure_.reset();
-  if (acceptedBytes != nullptr) *acceptedBytes = failureAccepted_;
-  return true;
+  throw SpoolerError(step, WordsFor(step));
+}
+
+void RecordingSpooler::Write(std::size_t index, std::span<const std::uint8_t> bytes) {
+  std::lock_guard lock(mutex_);
+  std::optional<std::size_t> accepted = std::exchange(shortWrite_, std::nullopt);
+  const bool fails = failure_ == Step::Write;
+  if (fails) {
+    failure_.reset();
+    accepted = failureAccepted_;
+  }
+  const std::size_t taken = std::min(accepted.value_or(bytes.size()), bytes.size());
+  documents_[index].writes.emplace_back(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
+  if (fails && taken < bytes.size()) throw SpoolerError(Step::Write, WordsFor(Step::Write));
+  if (taken < bytes.size()) throw SpoolerError::ShortWrite(taken, bytes.size());
 }
 
 std::vector<RecordingSpooler::Document> RecordingSpooler::Documents() const {
@@ -203,25 +148,43 @@ std::vector<RecordingSpooler::Document> RecordingSpooler::Documents() const {
   return documents_;
 }
 
-int RecordingSpooler::OpenConnections() const {
-  std::lock_guard lock(mutex_);
-  return openConnections_;
-}
-
-std::unique_ptr<IPrinterConnection> RecordingSpooler::Open(const std::string& printerName, std::string& errorText) {
-  if (ShouldFail(Step::Open)) {
-    errorText = "the printer is offline";
-    return nullptr;
-  }
-  std::lock_guard lock(mutex_);
-  for (const auto& printer : printers_) {
-    if (SameTextIgnoringCase(printer, printerName)) {
-      ++openConnections_;
-      return std::make_unique<RecordingConnection>(*this, printer);
+std::unique_ptr<ISpooledDocument> RecordingSpooler::Submit(const std::string& printerName,
+                                                           const RawDocument& document) {
+  FailIfScripted(Step::Open);
+  std::string printer;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& installed : printers_) {
+      if (SameTextIgnoringCase(installed, printerName)) printer = installed;
     }
   }
-  errorText = "no such printer";
-  return nullptr;
+  if (printer.empty()) throw SpoolerError(Step::Open, "no such printer");
+  FailIfScripted(Step::StartDocument);
+  std::size_t index = 0;
+  {
+    std::lock_guard lock(mutex_);
+    index = documents_.size();
+    Document recorded;
+    recorded.printer = printer;
+    recorded.name = document.name;
+    recorded.dataType = document.dataType;
+    documents_.push_back(std::move(recorded));
+  }
+  try {
+    FailIfScripted(Step::StartPage);
+    for (const std::vector<std::uint8_t>& block : document.blocks) Write(index, block);
+    FailIfScripted(Step::EndPage);
+    FailIfScripted(Step::EndDocument);
+  } catch (const SpoolerError&) {
+    std::lock_guard lock(mutex_);
+    documents_[index].aborted = true;
+    throw;
+  }
+  std::lock_guard lock(mutex_);
+  documents_[index].ended = true;
+  if (!follow_) return nullptr;
+  documents_[index].held = document.hold && canHold_;
+  return std::make_unique<RecordedDocument>(*this, index);
 }
 
 std::vector<std::string> RecordingSpooler::InstalledPrinters() {

@@ -16,15 +16,13 @@ namespace pavix::platform {
 // Thread-safe: jobs may print from several threads at once.
 class RecordingSpooler final : public ISpooler {
  public:
-  enum class Step { Open, StartDocument, StartPage, Write, EndPage, EndDocument };
+  using Step = SpoolerError::Step;
 
   struct Document {
     std::string printer;
     std::string name;
     std::string dataType;
     std::vector<std::vector<std::uint8_t>> writes;
-    bool pageStarted = false;
-    bool pageEnded = false;
     bool ended = false;
     bool aborted = false;  // started, then abandoned before it ended
     // Once documents are followed:
@@ -47,8 +45,11 @@ class RecordingSpooler final : public ISpooler {
   explicit RecordingSpooler(std::vector<std::string> printers = {"Receipt"}) : printers_(std::move(printers)) {}
 
   // The next time `step` is reached it fails (a write then accepts
-  // `acceptedBytes` bytes); later steps of the same kind succeed again.
+  // `acceptedBytes` bytes); later steps of the same kind succeed again. The
+  // page steps are those of a spooler that has them.
   void FailOnce(Step step, std::size_t acceptedBytes = 0);
+  // The next write takes only `acceptedBytes` bytes and says nothing wrong.
+  void ShortWriteOnce(std::size_t acceptedBytes);
   void SetDefaultPrinter(std::optional<std::string> printer);
   // From now on ended documents can be followed to the printer (and held
   // when `canHold`); before, the spooler cannot tell what becomes of them.
@@ -75,17 +76,18 @@ class RecordingSpooler final : public ISpooler {
   int StateQuestions() const;
 
   std::vector<Document> Documents() const;
-  int OpenConnections() const;
 
-  std::unique_ptr<IPrinterConnection> Open(const std::string& printerName, std::string& errorText) override;
+  std::unique_ptr<ISpooledDocument> Submit(const std::string& printerName, const RawDocument& document) override;
   std::vector<std::string> InstalledPrinters() override;
   std::optional<std::string> DefaultPrinter() override;
   PrinterState StateOf(const std::string& printerName) override;
 
  private:
-  friend class RecordingConnection;
   friend class RecordedDocument;
-  bool ShouldFail(Step step, std::size_t* acceptedBytes = nullptr);
+  // Raises the failure scripted for `step`, if any.
+  void FailIfScripted(Step step);
+  // Records one write of the document at `index` as the spooler takes it.
+  void Write(std::size_t index, std::span<const std::uint8_t> bytes);
 
   mutable std::mutex mutex_;
   std::vector<std::string> printers_;
@@ -93,7 +95,7 @@ class RecordingSpooler final : public ISpooler {
   std::vector<Document> documents_;
   std::optional<Step> failure_;
   std::size_t failureAccepted_ = 0;
-  int openConnections_ = 0;
+  std::optional<std::size_t> shortWrite_;
   bool follow_ = false;
   bool canHold_ = false;
   Printer printer_ = Printer::Taking;

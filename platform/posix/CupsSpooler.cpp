@@ -5,6 +5,7 @@
 #include <chrono>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "CodePage.h"
 #include "Spooler.h"
@@ -247,21 +248,17 @@ class CupsSpooledDocument final : public ISpooledDocument {
     return status;
   }
 
-  bool Release(std::string& errorText) override {
-    if (!held_) return true;
+  void Release() override {
+    if (!held_) return;
     JobRequest release(IPP_OP_RELEASE_JOB, printer_, jobId_);
-    if (release.Send(http_) != nullptr) {
-      held_ = false;
-      return true;
-    }
-    errorText = LastCupsError();
-    return false;
+    if (release.Send(http_) == nullptr) throw SpoolerError(SpoolerError::Step::Release, LastCupsError());
+    held_ = false;
   }
 
-  bool Withdraw(std::string& errorText) override {
-    if (cupsCancelJob2(http_, printer_.c_str(), jobId_, 0) <= IPP_STATUS_OK_CONFLICTING) return true;
-    errorText = LastCupsError();
-    return false;
+  void Withdraw() override {
+    if (cupsCancelJob2(http_, printer_.c_str(), jobId_, 0) > IPP_STATUS_OK_CONFLICTING) {
+      throw SpoolerError(SpoolerError::Step::Withdraw, LastCupsError());
+    }
   }
 
  private:
@@ -331,11 +328,13 @@ class CupsSpooledDocument final : public ISpooledDocument {
   std::chrono::steady_clock::time_point listedAt_{};
 };
 
-class CupsConnection final : public IPrinterConnection {
+// One job being created and uploaded over a connection of its own.
+// Destroying it before it finished cancels the job, so a failure never
+// leaves a half document queued.
+class CupsUpload {
  public:
-  CupsConnection(http_t* http, std::string printer) : http_(http), printer_(std::move(printer)) {}
-
-  ~CupsConnection() override {
+  CupsUpload(http_t* http, std::string printer) : http_(http), printer_(std::move(printer)) {}
+  ~CupsUpload() {
     if (jobId_ != 0) {
       // Dropping the connection ends the unfinished upload; the job itself is
       // cancelled over a fresh connection, so no half document prints.
@@ -345,94 +344,62 @@ class CupsConnection final : public IPrinterConnection {
     }
     if (http_ != nullptr) httpClose(http_);
   }
+  CupsUpload(const CupsUpload&) = delete;
+  CupsUpload& operator=(const CupsUpload&) = delete;
 
-  bool HoldUntilReleased() override {
-    hold_ = true;
-    return true;
-  }
-
-  bool StartDocument(const std::string& documentName, const std::string& dataType) override {
-    if (jobId_ != 0) return Fail("a document is already open");
+  void Start(const std::string& documentName, const std::string& dataType, bool hold) {
     const std::string title = SystemToUtf8(documentName);
     cups_option_t* options = nullptr;
-    const int optionCount = hold_ ? cupsAddOption("job-hold-until", "indefinite", 0, &options) : 0;
-    const int job = cupsCreateJob(http_, printer_.c_str(), title.c_str(), optionCount, options);
+    const int optionCount = hold ? cupsAddOption("job-hold-until", "indefinite", 0, &options) : 0;
+    jobId_ = cupsCreateJob(http_, printer_.c_str(), title.c_str(), optionCount, options);
     cupsFreeOptions(optionCount, options);
-    if (job == 0) return Fail(LastCupsError());
-    jobId_ = job;
+    if (jobId_ == 0) Fail(SpoolerError::Step::StartDocument);
     const char* format = dataType == "RAW" ? CUPS_FORMAT_RAW : dataType.c_str();
     if (cupsStartDocument(http_, printer_.c_str(), jobId_, title.c_str(), format, 1) != HTTP_STATUS_CONTINUE) {
-      return Fail(LastCupsError());
+      Fail(SpoolerError::Step::StartDocument);
     }
-    return true;
   }
 
-  bool StartPage() override { return jobId_ != 0 || Fail("no document is open"); }
-
-  bool Write(std::span<const std::uint8_t> bytes, std::size_t& written) override {
-    written = 0;
-    if (jobId_ == 0) return Fail("no document is open");
+  void Write(std::span<const std::uint8_t> bytes) {
     // An empty write would end the chunked upload early; it has nothing to send anyway.
-    if (bytes.empty()) return true;
+    if (bytes.empty()) return;
     if (cupsWriteRequestData(http_, reinterpret_cast<const char*>(bytes.data()), bytes.size()) !=
         HTTP_STATUS_CONTINUE) {
-      return Fail(LastCupsError());
+      Fail(SpoolerError::Step::Write);
     }
-    written = bytes.size();
-    return true;
   }
 
-  bool EndPage() override { return jobId_ != 0 || Fail("no document is open"); }
-
-  bool EndDocument() override {
-    if (jobId_ == 0) return Fail("no document is open");
-    if (cupsFinishDocument(http_, printer_.c_str()) > IPP_STATUS_OK_CONFLICTING) return Fail(LastCupsError());
-    finishedJobId_ = jobId_;
-    jobId_ = 0;
-    return true;
+  // The job's id, now CUPS has the whole document.
+  int Finish() {
+    if (cupsFinishDocument(http_, printer_.c_str()) > IPP_STATUS_OK_CONFLICTING) Fail(SpoolerError::Step::EndDocument);
+    return std::exchange(jobId_, 0);
   }
-
-  std::unique_ptr<ISpooledDocument> TakeSpooledDocument() override {
-    if (finishedJobId_ == 0) return nullptr;
-    auto document = std::make_unique<CupsSpooledDocument>(printer_, finishedJobId_, hold_);
-    finishedJobId_ = 0;
-    return document;
-  }
-
-  std::string LastErrorText() const override { return lastError_; }
 
  private:
-  bool Fail(std::string text) {
-    lastError_ = std::move(text);
-    return false;
-  }
+  [[noreturn]] static void Fail(SpoolerError::Step step) { throw SpoolerError(step, LastCupsError()); }
 
   http_t* http_;
-  std::string printer_;  // the destination's name as CUPS spells it (UTF-8)
-  int jobId_ = 0;        // set from job creation until the document is finished
-  int finishedJobId_ = 0;
-  bool hold_ = false;
-  std::string lastError_;
+  std::string printer_;
+  int jobId_ = 0;  // set from job creation until the document is finished
 };
 
 class CupsSpooler final : public ISpooler {
  public:
-  std::unique_ptr<IPrinterConnection> Open(const std::string& printerName, std::string& errorText) override {
+  std::unique_ptr<ISpooledDocument> Submit(const std::string& printerName, const RawDocument& document) override {
     const std::string name = SystemToUtf8(printerName);
+    // The destination's name as CUPS spells it (UTF-8).
     std::string canonical;
     for (const cups_dest_t& dest : Destinations()) {
       if (dest.instance == nullptr && strcasecmp(dest.name, name.c_str()) == 0) canonical = dest.name;
     }
-    if (canonical.empty()) {
-      errorText = "no such printer";
-      return nullptr;
-    }
+    if (canonical.empty()) throw SpoolerError(SpoolerError::Step::Open, "no such printer");
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
-    if (http == nullptr) {
-      errorText = LastCupsError();
-      return nullptr;
-    }
-    return std::make_unique<CupsConnection>(http, canonical);
+    if (http == nullptr) throw SpoolerError(SpoolerError::Step::Open, LastCupsError());
+    CupsUpload upload(http, canonical);
+    upload.Start(document.name, document.dataType, document.hold);
+    for (const std::vector<std::uint8_t>& block : document.blocks) upload.Write(block);
+    const int jobId = upload.Finish();
+    return std::make_unique<CupsSpooledDocument>(canonical, jobId, document.hold);
   }
 
   std::vector<std::string> InstalledPrinters() override {
@@ -462,9 +429,6 @@ class CupsSpooler final : public ISpooler {
 
 }  // namespace
 
-ISpooler& OperatingSystemSpooler() {
-  static CupsSpooler spooler;
-  return spooler;
-}
+std::unique_ptr<ISpooler> MakeOperatingSystemSpooler() { return std::make_unique<CupsSpooler>(); }
 
 }  // namespace pavix::platform

@@ -190,32 +190,28 @@ class WinspoolSpooledDocument final : public ISpooledDocument {
     return job_.Look(look);
   }
 
-  bool Release(std::string& errorText) override {
-    if (!job_.Held()) return true;
+  void Release() override {
+    if (!job_.Held()) return;
     const DWORD error = ::SetJobW(printer_.get(), jobId_, 0, nullptr, JOB_CONTROL_RESUME) ? 0 : ::GetLastError();
     // A spooler that only pretends to pause has passed the job on already.
     if (error != 0 && Status().state != DocumentStatus::State::Delivered) {
-      errorText = Win32ErrorText(error);
-      return false;
+      throw SpoolerError(SpoolerError::Step::Release, Win32ErrorText(error));
     }
     job_.Released();
-    return true;
   }
 
-  bool Withdraw(std::string& errorText) override {
+  void Withdraw() override {
     // A copy printed, or handed whole to the printer's port, is on its way
     // to paper: deleting it now would only hide that.
     const DocumentStatus before = Status();
     if (!job_.MayWithdraw()) {
-      errorText = before.detail.empty() ? Win32ErrorText(ERROR_INVALID_OPERATION) : before.detail;
-      return false;
+      throw SpoolerError(SpoolerError::Step::Withdraw,
+                         before.detail.empty() ? Win32ErrorText(ERROR_INVALID_OPERATION) : before.detail);
     }
     if (::SetJobW(printer_.get(), jobId_, 0, nullptr, JOB_CONTROL_DELETE) == FALSE) {
-      errorText = Win32ErrorText(::GetLastError());
-      return false;
+      throw SpoolerError(SpoolerError::Step::Withdraw, Win32ErrorText(::GetLastError()));
     }
     job_.Withdrawn();
-    return true;
   }
 
  private:
@@ -225,17 +221,24 @@ class WinspoolSpooledDocument final : public ISpooledDocument {
   WinspoolJobStatus job_;
 };
 
-class WinspoolConnection final : public IPrinterConnection {
- public:
-  WinspoolConnection(UniquePrinter printer, std::string printerName)
-      : printer_(std::move(printer)), printerName_(std::move(printerName)) {}
+[[noreturn]] void Fail(SpoolerError::Step step, DWORD code = ::GetLastError()) {
+  throw SpoolerError(step, Win32ErrorText(code));
+}
 
-  ~WinspoolConnection() override {
-    // Without this the spooler would keep the half document, and could print it.
+// One document between StartDocPrinter and EndDocPrinter, on one page as a
+// raw document needs. Destroying it before it ended aborts it: without that
+// the spooler would keep the half document, and could print it.
+class WinspoolDocument {
+ public:
+  WinspoolDocument(UniquePrinter printer, std::string printerName)
+      : printer_(std::move(printer)), printerName_(std::move(printerName)) {}
+  ~WinspoolDocument() {
     if (inDocument_) ::AbortPrinter(printer_.get());
   }
+  WinspoolDocument(const WinspoolDocument&) = delete;
+  WinspoolDocument& operator=(const WinspoolDocument&) = delete;
 
-  bool StartDocument(const std::string& documentName, const std::string& dataType) override {
+  void Start(const std::string& documentName, const std::string& dataType, bool hold) {
     // DOC_INFO_1W takes mutable strings although the spooler only reads them.
     std::wstring name = WideFromSystem(documentName);
     std::wstring type = WideFromSystem(dataType);
@@ -243,82 +246,56 @@ class WinspoolConnection final : public IPrinterConnection {
     // Listening before the job exists, so that none of its changes is missed.
     notifications_ = JobNotifications::Open(printerName_);
     jobId_ = ::StartDocPrinterW(printer_.get(), 1, reinterpret_cast<BYTE*>(&info));
-    if (jobId_ == 0) return Fail();
+    if (jobId_ == 0) Fail(SpoolerError::Step::StartDocument);
     inDocument_ = true;
     // Paused, the job waits in the queue once it is complete; a spooler
     // that cannot pause it prints it as soon as it ends.
-    held_ = hold_ && ::SetJobW(printer_.get(), jobId_, 0, nullptr, JOB_CONTROL_PAUSE) != FALSE;
-    return true;
+    held_ = hold && ::SetJobW(printer_.get(), jobId_, 0, nullptr, JOB_CONTROL_PAUSE) != FALSE;
+    if (::StartPagePrinter(printer_.get()) == FALSE) Fail(SpoolerError::Step::StartPage);
   }
 
-  bool HoldUntilReleased() override {
-    hold_ = true;
-    return true;
-  }
-
-  // The handle goes with the document: some spoolers know a job only by
-  // the handle that made it.
-  std::unique_ptr<ISpooledDocument> TakeSpooledDocument() override {
-    if (inDocument_ || jobId_ == 0) return nullptr;
-    return std::make_unique<WinspoolSpooledDocument>(std::move(printer_), std::move(notifications_),
-                                                     std::exchange(jobId_, 0), held_);
-  }
-
-  bool StartPage() override { return ::StartPagePrinter(printer_.get()) != FALSE || Fail(); }
-
-  bool Write(std::span<const std::uint8_t> bytes, std::size_t& written) override {
-    written = 0;
-    if (bytes.size() > std::numeric_limits<DWORD>::max()) return Fail(ERROR_INVALID_PARAMETER);
+  void Write(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() > std::numeric_limits<DWORD>::max()) Fail(SpoolerError::Step::Write, ERROR_INVALID_PARAMETER);
     // An empty block is still one write; it gets a valid pointer all the same.
     static std::uint8_t none = 0;
     void* data = bytes.empty() ? &none : const_cast<std::uint8_t*>(bytes.data());
     DWORD accepted = 0;
-    if (::WritePrinter(printer_.get(), data, static_cast<DWORD>(bytes.size()), &accepted) == FALSE) return Fail();
-    written = accepted;
-    return true;
+    if (::WritePrinter(printer_.get(), data, static_cast<DWORD>(bytes.size()), &accepted) == FALSE) {
+      Fail(SpoolerError::Step::Write);
+    }
+    if (accepted != bytes.size()) throw SpoolerError::ShortWrite(accepted, bytes.size());
   }
 
-  bool EndPage() override { return ::EndPagePrinter(printer_.get()) != FALSE || Fail(); }
-
-  bool EndDocument() override {
+  // The handle goes with the document: some spoolers know a job only by
+  // the handle that made it.
+  std::unique_ptr<ISpooledDocument> End() {
+    if (::EndPagePrinter(printer_.get()) == FALSE) Fail(SpoolerError::Step::EndPage);
     // A document that did not end stays marked, so that it is aborted.
-    if (::EndDocPrinter(printer_.get()) == FALSE) return Fail();
+    if (::EndDocPrinter(printer_.get()) == FALSE) Fail(SpoolerError::Step::EndDocument);
     inDocument_ = false;
-    return true;
+    return std::make_unique<WinspoolSpooledDocument>(std::move(printer_), std::move(notifications_), jobId_, held_);
   }
-
-  std::string LastErrorText() const override { return lastError_; }
 
  private:
-  bool Fail(DWORD code = ::GetLastError()) {
-    lastError_ = Win32ErrorText(code);
-    return false;
-  }
-
   UniquePrinter printer_;
   std::string printerName_;
   std::unique_ptr<JobNotifications> notifications_;
   DWORD jobId_ = 0;
   bool inDocument_ = false;
-  bool hold_ = false;
   bool held_ = false;
-  std::string lastError_;
 };
 
 class WinspoolSpooler final : public ISpooler {
  public:
-  std::unique_ptr<IPrinterConnection> Open(const std::string& printerName, std::string& errorText) override {
+  std::unique_ptr<ISpooledDocument> Submit(const std::string& printerName, const RawDocument& document) override {
     // An empty name would open the print server itself, which takes no documents.
-    if (printerName.empty()) {
-      errorText = Win32ErrorText(ERROR_INVALID_PRINTER_NAME);
-      return nullptr;
-    }
+    if (printerName.empty()) Fail(SpoolerError::Step::Open, ERROR_INVALID_PRINTER_NAME);
     UniquePrinter printer = OpenByName(printerName);
-    if (!printer) {
-      errorText = Win32ErrorText(::GetLastError());
-      return nullptr;
-    }
-    return std::make_unique<WinspoolConnection>(std::move(printer), printerName);
+    if (!printer) Fail(SpoolerError::Step::Open);
+    WinspoolDocument spooled(std::move(printer), printerName);
+    spooled.Start(document.name, document.dataType, document.hold);
+    for (const std::vector<std::uint8_t>& block : document.blocks) spooled.Write(block);
+    return spooled.End();
   }
 
   std::vector<std::string> InstalledPrinters() override {
@@ -373,9 +350,6 @@ class WinspoolSpooler final : public ISpooler {
 
 }  // namespace
 
-ISpooler& OperatingSystemSpooler() {
-  static WinspoolSpooler spooler;
-  return spooler;
-}
+std::unique_ptr<ISpooler> MakeOperatingSystemSpooler() { return std::make_unique<WinspoolSpooler>(); }
 
 }  // namespace pavix::platform

@@ -14,7 +14,7 @@
 
 namespace pavix {
 
-int RunHeadless(HeadlessMode mode) {
+int RunHeadless(HeadlessMode mode, platform::ISpooler& spooler) {
   // Before any thread starts: every thread made from here on leaves the
   // process's signals to the watches that wait for them (a timer's or the
   // log writer's thread would otherwise take a SIGTERM itself and end the
@@ -40,8 +40,8 @@ int RunHeadless(HeadlessMode mode) {
   // Before the single-instance claim names this process to the settings
   // command: from then on a SIGHUP must reload, not end the server.
   const auto reloads = platform::WatchReloadRequests([&shell] { shell.RequestReload(); });
-  return RunPrintServer(shell, [&shell](platform::IUiDispatcher& ui) {
-    std::unique_ptr<TPrinterAdpater> controller = MakeServiceController(ui);
+  return RunPrintServer(shell, [&shell, &spooler](platform::IUiDispatcher& ui) {
+    std::unique_ptr<TPrinterAdpater> controller = MakeServiceController(ui, spooler);
     shell.serviceStatus = [service = controller.get()] { return ServiceStatusText(*service); };
     // Also a retry that serves at last, or fails for another reason.
     controller->OnStatusChanged = [&shell] { shell.ReportServiceStatus(); };

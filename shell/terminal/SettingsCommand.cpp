@@ -107,7 +107,8 @@ int PrintStoredSettings(std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-int RunSettingsCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int RunSettingsCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                       platform::ISpooler& spooler) {
   if (arguments.empty()) return PrintStoredSettings(out, err);
   std::vector<Edit> edits;
   // The dialog has no field for it: stored beside what the dialog saves.
@@ -139,7 +140,7 @@ int RunSettingsCommand(const std::vector<std::string>& arguments, std::ostream& 
     RunUiAction(shell, [&] { form.FlatButton3Click(); });
     return form.ModalResult;
   };
-  if (!edits.empty() && !ShowConfigDialog(shell)) return status;
+  if (!edits.empty() && !ShowConfigDialog(shell, spooler)) return status;
   if (allowedOrigins) {
     NameValueList list;
     list.Add(settings::kAllowedOrigins, *allowedOrigins);

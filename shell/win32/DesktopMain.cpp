@@ -46,7 +46,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   InitCommonControlsEx(&controls);
   try {
     desktop::Win32Shell shell;
-    return RunPrintServer(shell, MakeServiceController, start);
+    const std::unique_ptr<platform::ISpooler> spooler = platform::MakeSystemSpooler();
+    return RunPrintServer(
+        shell, [&spooler](platform::IUiDispatcher& ui) { return MakeServiceController(ui, *spooler); }, start);
   } catch (const std::exception& error) {
     // Nothing of the program could be made: say why rather than vanish.
     MessageBoxW(nullptr, desktop::WideFromSystem(error.what()).c_str(),

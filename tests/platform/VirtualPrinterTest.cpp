@@ -16,15 +16,17 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
+std::unique_ptr<ISpooledDocument> Submit(const VirtualPrinter& printer, const std::vector<Bytes>& blocks,
+                                         bool hold = false) {
+  return printer.Submit(RawDocument{"pavix", "RAW", blocks, hold});
+}
+
 bool PrintDocument(const VirtualPrinter& printer, const std::vector<Bytes>& blocks) {
-  std::string error;
-  auto connection = printer.Open(error);
-  if (!connection || !connection->StartDocument("pavix", "RAW") || !connection->StartPage()) return false;
-  for (const Bytes& block : blocks) {
-    std::size_t written = 0;
-    if (!connection->Write(block, written) || written != block.size()) return false;
+  try {
+    return Submit(printer, blocks)->Status().state == DocumentStatus::State::Delivered;
+  } catch (const SpoolerError&) {
+    return false;
   }
-  return connection->EndPage() && connection->EndDocument();
 }
 
 std::vector<std::string> FileNames(const fs::path& folder) {
@@ -42,20 +44,6 @@ TEST(VirtualPrinter, FilesEachDocumentWithExactlyItsBytes) {
   EXPECT_EQ(FileNames(dir / "out"), (std::vector<std::string>{"000001-pavix.prn", "000002-pavix.prn"}));
   EXPECT_EQ(test::ReadFileBytes(dir / "out" / "000001-pavix.prn"), (std::vector<unsigned char>{0x1B, 0x40, 0x0A}));
   EXPECT_TRUE(test::ReadFileBytes(dir / "out" / "000002-pavix.prn").empty());
-}
-
-TEST(VirtualPrinter, OneConnectionFilesDocumentAfterDocument) {
-  test::TempDir dir;
-  std::string error;
-  auto connection = VirtualPrinter(dir.Path()).Open(error);
-  ASSERT_NE(connection, nullptr);
-  for (std::uint8_t byte : {0x41, 0x42}) {
-    std::size_t written = 0;
-    ASSERT_TRUE(connection->StartDocument("pavix", "RAW") && connection->Write(Bytes{byte}, written) &&
-                connection->EndDocument());
-  }
-  EXPECT_EQ(FileNames(dir.Path()), (std::vector<std::string>{"000001-pavix.prn", "000002-pavix.prn"}));
-  EXPECT_EQ(test::ReadFileText(dir / "000002-pavix.prn"), "B");
 }
 
 TEST(VirtualPrinter, NumbersOnFromTheHighestDocumentAlreadyThere) {
@@ -79,24 +67,30 @@ TEST(VirtualPrinter, NeverOverwritesADocumentFiledByAnotherProgram) {
   EXPECT_EQ(test::ReadFileText(dir / "000003-pavix.prn"), "B");
 }
 
-TEST(VirtualPrinter, AnAbandonedDocumentLeavesNothingBehind) {
+TEST(VirtualPrinter, AHeldDocumentIsFiledOnlyWhenReleasedAndLeavesNothingOtherwise) {
   test::TempDir dir;
   const VirtualPrinter printer(dir.Path());
-  {
-    std::string error;
-    ASSERT_NE(printer.Open(error), nullptr);  // opened, and closed without a document
+  auto held = Submit(printer, {{0x41}}, true);
+  // Only the temporary file, which no reader takes for a document.
+  ASSERT_EQ(FileNames(dir.Path()).size(), 1u);
+  EXPECT_EQ(FileNames(dir.Path())[0].find("-pavix.prn"), std::string::npos);
+  EXPECT_EQ(held->Status().state, DocumentStatus::State::Waiting);
+  held->Release();
+  EXPECT_EQ(held->Status().state, DocumentStatus::State::Delivered);
+  EXPECT_EQ(FileNames(dir.Path()), (std::vector<std::string>{"000001-pavix.prn"}));
+  EXPECT_THROW(held->Withdraw(), SpoolerError);  // filed: on its way to paper
+
+  auto withdrawn = Submit(printer, {{0x42}}, true);
+  withdrawn->Withdraw();
+  EXPECT_EQ(withdrawn->Status().state, DocumentStatus::State::Discarded);
+  try {
+    withdrawn->Release();
+    ADD_FAILURE() << "a withdrawn document was released";
+  } catch (const SpoolerError& error) {
+    EXPECT_EQ(error.FailedStep(), SpoolerError::Step::Release);
   }
-  EXPECT_TRUE(FileNames(dir.Path()).empty());
-  {
-    std::string error;
-    auto connection = printer.Open(error);
-    ASSERT_TRUE(connection && connection->StartDocument("pavix", "RAW") && connection->StartPage());
-    std::size_t written = 0;
-    ASSERT_TRUE(connection->Write(Bytes{1, 2, 3}, written));
-    EXPECT_TRUE(FileNames(dir.Path()).size() == 1);  // only the temporary file, which no reader takes for a document
-    EXPECT_EQ(FileNames(dir.Path())[0].find("-pavix.prn"), std::string::npos);
-  }
-  EXPECT_TRUE(FileNames(dir.Path()).empty());
+  Submit(printer, {{0x43}}, true).reset();  // held and never released: nothing can print it
+  EXPECT_EQ(FileNames(dir.Path()), (std::vector<std::string>{"000001-pavix.prn"}));
 }
 
 TEST(VirtualPrinter, ConcurrentDocumentsGetTheirOwnNumbers) {
@@ -141,28 +135,33 @@ TEST(VirtualPrinter, OpeningAFolderRemovesTheTemporaryFilesAKilledProcessLeft) {
 TEST(VirtualPrinter, AFolderThatCannotBeMadeFailsToOpen) {
   test::TempDir dir;
   test::WriteFileText(dir / "file", "");
-  std::string error;
-  EXPECT_EQ(VirtualPrinter(dir / "file" / "printer").Open(error), nullptr);
-  EXPECT_NE(error, "");
+  try {
+    Submit(VirtualPrinter(dir / "file" / "printer"), {{0x41}});
+    ADD_FAILURE() << "no error";
+  } catch (const SpoolerError& error) {
+    EXPECT_EQ(error.FailedStep(), SpoolerError::Step::Open);
+    EXPECT_NE(error.Words().find("cannot be used"), std::string::npos) << error.Words();
+  }
 }
 
-TEST(CurrentSpooler, OffersTheVirtualPrinterOnlyWhenItsFolderIsSet) {
+TEST(SystemSpooler, OffersTheVirtualPrinterOnlyWhenItsFolderIsSet) {
   test::TempDir dir;
+  const std::unique_ptr<ISpooler> spooler = MakeSystemSpooler();
   {
     test::ScopedEnv unset(kVirtualPrinterDirVariable, std::nullopt);
-    const auto printers = CurrentSpooler().InstalledPrinters();
+    const auto printers = spooler->InstalledPrinters();
     EXPECT_EQ(std::count(printers.begin(), printers.end(), kVirtualPrinterName), 0);
   }
   test::ScopedEnv set(kVirtualPrinterDirVariable, dir.Path().string());
-  const auto printers = CurrentSpooler().InstalledPrinters();
+  const auto printers = spooler->InstalledPrinters();
   EXPECT_EQ(std::count(printers.begin(), printers.end(), kVirtualPrinterName), 1);
-  if (!OperatingSystemSpooler().DefaultPrinter()) {
-    EXPECT_EQ(CurrentSpooler().DefaultPrinter(), kVirtualPrinterName);
+  if (!MakeOperatingSystemSpooler()->DefaultPrinter()) {
+    EXPECT_EQ(spooler->DefaultPrinter(), kVirtualPrinterName);
   }
 
-  std::string error;
-  auto connection = CurrentSpooler().Open("pavix virtual PRINTER", error);  // names ignore case
-  ASSERT_NE(connection, nullptr) << error;
+  const std::vector<Bytes> blocks{{0x41}};
+  spooler->Submit("pavix virtual PRINTER", RawDocument{"pavix", "RAW", blocks});  // names ignore case
+  EXPECT_EQ(test::ReadFileText(dir / "000001-pavix.prn"), "A");
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ class LocalPrinterTest : public ::testing::Test {
     settings.Add("LocalPort", "0");  // a free port
     settings.Add("PrinterName", "Receipt");
     ASSERT_TRUE(WriteSettings(settings));
-    channel_ = MakeStarted<TLocalPrinter>([this](const std::string& line) { lines_.push_back(line); }, ui_);
+    channel_ = MakeStarted<TLocalPrinter>([this](const std::string& line) { lines_.push_back(line); }, ui_, spooler_);
     channel_->StartChannel();
   }
 
@@ -113,7 +113,6 @@ class LocalPrinterTest : public ::testing::Test {
 
   test::FreshSettingsStore store_;
   RecordingSpooler spooler_{{"Receipt"}};
-  platform::ScopedSpoolerOverride use_{spooler_};
   WatchedDispatcher ui_;
   std::vector<std::string> lines_;
   std::unique_ptr<TLocalPrinter> channel_;
@@ -276,7 +275,7 @@ TEST_F(LocalPrinterTest, PortInUseFailsTheStartWithTheBindMessage) {
   NameValueList settings;
   settings.Add("LocalPort", std::to_string(channel_->ListeningPort()));
   ASSERT_TRUE(WriteSettings(settings));
-  auto second = MakeStarted<TLocalPrinter>([](const std::string&) {}, ui_);
+  auto second = MakeStarted<TLocalPrinter>([](const std::string&) {}, ui_, spooler_);
   try {
     second->StartChannel();
     FAIL() << "a second channel started on a port in use";
@@ -385,10 +384,11 @@ TEST_F(LocalPrinterTest, AnAllowedOriginsListWithSomethingElseFailsTheStart) {
 TEST(LocalPrinterSettings, APortThatIsNotANumberFailsTheConstructor) {
   test::FreshSettingsStore store;
   platform::EventLoopDispatcher ui;
+  RecordingSpooler spooler;
   NameValueList settings;
   settings.Add("LocalPort", "82x");
   ASSERT_TRUE(WriteSettings(settings));
-  EXPECT_THROW(TLocalPrinter([](const std::string&) {}, ui), IntegerConversionError);
+  EXPECT_THROW(TLocalPrinter([](const std::string&) {}, ui, spooler), IntegerConversionError);
 }
 
 }  // namespace

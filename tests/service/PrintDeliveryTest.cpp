@@ -38,7 +38,7 @@ class PrintDeliveryTest : public ::testing::Test {
   // The UTF-8 message of the job's failure, or "" when it printed.
   std::string Deliver(std::int32_t copies, std::stop_token stop = {}) {
     try {
-      SpooledJob job = SpoolCopies(copies, kTicket);
+      SpooledJob job = SpoolCopies(*target_, copies, kTicket);
       AwaitDelivery(job, stop, Short());
       return "";
     } catch (const PrintError& error) {
@@ -48,7 +48,8 @@ class PrintDeliveryTest : public ::testing::Test {
 
   test::FreshSettingsStore store_;
   RecordingSpooler spooler_{{"Receipt"}};
-  platform::ScopedSpoolerOverride use_{spooler_};
+  // Where Deliver spools.
+  platform::ISpooler* target_ = &spooler_;
 };
 
 TEST_F(PrintDeliveryTest, ATakenJobIsReleasedWholeAndDelivered) {
@@ -104,18 +105,19 @@ TEST_F(PrintDeliveryTest, ACopyThatCannotBeSpooledLeavesNoCopyQueued) {
   class FailSecondOpen final : public platform::ISpooler {
    public:
     explicit FailSecondOpen(RecordingSpooler& inner) : inner_(inner) {}
-    std::unique_ptr<platform::IPrinterConnection> Open(const std::string& name, std::string& error) override {
-      if (++opens_ == 2) inner_.FailOnce(RecordingSpooler::Step::Write);
-      return inner_.Open(name, error);
+    std::unique_ptr<platform::ISpooledDocument> Submit(const std::string& name,
+                                                       const platform::RawDocument& document) override {
+      if (++submits_ == 2) inner_.FailOnce(RecordingSpooler::Step::Write);
+      return inner_.Submit(name, document);
     }
     std::vector<std::string> InstalledPrinters() override { return inner_.InstalledPrinters(); }
     std::optional<std::string> DefaultPrinter() override { return std::nullopt; }
 
    private:
     RecordingSpooler& inner_;
-    int opens_ = 0;
+    int submits_ = 0;
   } failing(spooler_);
-  platform::ScopedSpoolerOverride use(failing);
+  target_ = &failing;
   EXPECT_EQ(Deliver(3), "打印机【Receipt】拒收了打印数据（系统提示：write failed）（第 2 份，共 3 份）");
   const auto documents = spooler_.Documents();
   ASSERT_EQ(documents.size(), 2u);
@@ -126,8 +128,8 @@ TEST_F(PrintDeliveryTest, ACopyThatCannotBeSpooledLeavesNoCopyQueued) {
 TEST_F(PrintDeliveryTest, ACopyAlreadyPrintedIsCountedInTheReply) {
   // A spooler that cannot hold: the first copy reaches the printer, then the paper runs out.
   spooler_.FollowDocuments(false);
-  SpooledJob job = SpoolCopies(3, kTicket);
-  ASSERT_EQ(job.Documents()[0]->Status().state, DocumentStatus::State::Delivered);
+  SpooledJob job = SpoolCopies(spooler_, 3, kTicket);
+  ASSERT_EQ(job.StatusOf(0).state, DocumentStatus::State::Delivered);
   spooler_.SetPrinter(RecordingSpooler::Printer::Stopped, DocumentStatus::Problem::OutOfPaper);
   try {
     AwaitDelivery(job, {}, Short());
@@ -146,8 +148,8 @@ TEST_F(PrintDeliveryTest, ACopyCancelledInTheQueueIsSaidToNeverPrint) {
   // The second copy is cancelled by someone at the queue while the printer is
   // off; the first had printed before.
   spooler_.FollowDocuments(false);
-  SpooledJob job = SpoolCopies(3, kTicket);
-  ASSERT_EQ(job.Documents()[0]->Status().state, DocumentStatus::State::Delivered);
+  SpooledJob job = SpoolCopies(spooler_, 3, kTicket);
+  ASSERT_EQ(job.StatusOf(0).state, DocumentStatus::State::Delivered);
   spooler_.SetPrinter(RecordingSpooler::Printer::Silent);
   spooler_.CancelElsewhere(1);
   try {
@@ -175,7 +177,7 @@ TEST_F(PrintDeliveryTest, AStopThatClearsOnTheNextLookIsNoStop) {
   DeliveryTiming timing = Short();
   timing.StallBound = 5s;
   spooler_.StopForLooks(DocumentStatus::Problem::Error, 3);
-  SpooledJob job = SpoolCopies(1, kTicket);
+  SpooledJob job = SpoolCopies(spooler_, 1, kTicket);
   EXPECT_NO_THROW(AwaitDelivery(job, {}, timing));
   EXPECT_TRUE(spooler_.Documents().at(0).delivered);
 }
@@ -189,11 +191,11 @@ TEST_F(PrintDeliveryTest, TheWatchReportsAJobNotTakenOnceAndLeavesItQueued) {
         reports.push_back(platform::SystemToUtf8(line));
       },
       Short());
-  SpooledJob taken = SpoolCopies(1, kTicket);
-  ASSERT_EQ(taken.Documents()[0]->Status().state, DocumentStatus::State::Delivered);
+  SpooledJob taken = SpoolCopies(spooler_, 1, kTicket);
+  ASSERT_EQ(taken.StatusOf(0).state, DocumentStatus::State::Delivered);
   watch.Follow(std::move(taken));
   spooler_.SetPrinter(RecordingSpooler::Printer::Silent);
-  watch.Follow(SpoolCopies(2, kTicket));
+  watch.Follow(SpoolCopies(spooler_, 2, kTicket));
   for (int i = 0; i < 100; ++i) {
     {
       std::lock_guard lock(mutex);
@@ -210,7 +212,7 @@ TEST_F(PrintDeliveryTest, TheWatchReportsAJobNotTakenOnceAndLeavesItQueued) {
   for (const auto& document : spooler_.Documents()) EXPECT_FALSE(document.withdrawn);
 
   // One that someone cancels in the queue is not said to be kept.
-  watch.Follow(SpoolCopies(1, kTicket));
+  watch.Follow(SpoolCopies(spooler_, 1, kTicket));
   spooler_.CancelElsewhere(spooler_.Documents().size() - 1);
   for (int i = 0; i < 100; ++i) {
     {

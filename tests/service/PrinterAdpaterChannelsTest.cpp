@@ -81,10 +81,9 @@ class PrinterAdpaterChannelsTest : public ::testing::Test {
 
   test::FreshSettingsStore store;
   platform::RecordingSpooler spooler{{"Receipt"}};
-  platform::ScopedSpoolerOverride useSpooler{spooler};
   platform::EventLoopDispatcher ui;
   std::vector<std::string> log;
-  TPrinterAdpater controller{ui};
+  TPrinterAdpater controller{ui, spooler};
 };
 
 TEST_F(PrinterAdpaterChannelsTest, ALocalStartListensAndPrintsWhatIsPosted) {
@@ -112,7 +111,7 @@ TEST_F(PrinterAdpaterChannelsTest, ATakenPortLogsTheBindErrorAndServesOnceThePor
   const std::uint16_t taken = dynamic_cast<TLocalPrinter&>(*controller.CurrentChannel()).ListeningPort();
   StorePort(taken);
 
-  TPrinterAdpater second(ui, 50ms);
+  TPrinterAdpater second(ui, spooler, 50ms);
   std::vector<std::string> secondLog;
   second.LogCallback = [&](const std::string& line) { secondLog.push_back(line); };
   second.StartService();

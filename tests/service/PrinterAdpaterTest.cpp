@@ -81,8 +81,9 @@ class RecordingChannel final : public TPrinterbase {
 class CountingSpooler final : public platform::ISpooler {
  public:
   explicit CountingSpooler(std::vector<std::string> printers) : printers(std::move(printers)) {}
-  std::unique_ptr<platform::IPrinterConnection> Open(const std::string& name, std::string& errorText) override {
-    return documents_.Open(name, errorText);
+  std::unique_ptr<platform::ISpooledDocument> Submit(const std::string& name,
+                                                     const platform::RawDocument& document) override {
+    return documents_.Submit(name, document);
   }
   std::vector<std::string> InstalledPrinters() override {
     ++listed;
@@ -113,7 +114,7 @@ class PrinterAdpaterTest : public ::testing::Test {
                                                       [this](LogFunction log) { return Make("cloud", std::move(log)); },
                                                       [this](LogFunction log) { return Make("local", std::move(log)); },
                                                   },
-                                                  ui, kRetry);
+                                                  ui, spooler, kRetry);
     made->LogCallback = [this](const std::string& line) { journal.push_back("log " + line); };
     return made;
   }
@@ -132,7 +133,6 @@ class PrinterAdpaterTest : public ::testing::Test {
 
   test::FreshSettingsStore store;
   CountingSpooler spooler{{"Receipt", "Kitchen Printer"}};
-  platform::ScopedSpoolerOverride useSpooler{spooler};
   platform::EventLoopDispatcher ui;
   Journal journal;
   bool refuseNextMake = false;
@@ -185,7 +185,6 @@ TEST(PrinterAdpaterChecks, AStartWithoutModeOrKnownPrinterLogsWhyAndRetriesOnlyF
     const std::string label = c.printerType.value_or("<none>") + " / " + c.printerName.value_or("<none>");
     test::FreshSettingsStore store;
     CountingSpooler spooler{{"Receipt", "Kitchen Printer"}};
-    platform::ScopedSpoolerOverride useSpooler{spooler};
     platform::EventLoopDispatcher ui;
     Journal journal;
     TPrinterAdpater controller(TPrinterAdpater::ChannelFactory{
@@ -198,7 +197,7 @@ TEST(PrinterAdpaterChecks, AStartWithoutModeOrKnownPrinterLogsWhyAndRetriesOnlyF
                                      return nullptr;
                                    },
                                },
-                               ui, kRetry);
+                               ui, spooler, kRetry);
     controller.LogCallback = [&](const std::string& line) { journal.push_back("log " + line); };
     Configure(c.printerType, c.printerName);
     controller.StartService();

@@ -33,14 +33,13 @@ constexpr std::chrono::milliseconds kInterval{10};
 
 struct WatchFixture {
   platform::RecordingSpooler spooler;
-  platform::ScopedSpoolerOverride useSpooler{spooler};
   platform::EventLoopDispatcher ui;
   std::vector<std::string> lines;  // UTF-8
   int changes = 0;
 
   std::unique_ptr<PrinterWatch> Watch(std::chrono::milliseconds interval = kInterval) {
     return std::make_unique<PrinterWatch>(
-        ui, "Receipt", [this](const std::string& line) { lines.push_back(platform::SystemToUtf8(line)); },
+        ui, spooler, "Receipt", [this](const std::string& line) { lines.push_back(platform::SystemToUtf8(line)); },
         [this] { ++changes; }, interval);
   }
   // Waits until the spooler was asked `more` more times (the watch looked),
@@ -164,11 +163,10 @@ class ClosedDispatcher final : public platform::IUiDispatcher {
 
 TEST(PrinterWatchTest, AChangeSeenAfterTheUiThreadHasGoneEndsTheWatchQuietly) {
   platform::RecordingSpooler spooler;
-  platform::ScopedSpoolerOverride useSpooler{spooler};
   spooler.SetPrinterInfo(kPrinterPaperOut);
   ClosedDispatcher ui;
   auto watch = std::make_unique<PrinterWatch>(
-      ui, "Receipt", [](const std::string&) {}, [] {}, kInterval);
+      ui, spooler, "Receipt", [](const std::string&) {}, [] {}, kInterval);
   ASSERT_TRUE(ui.WaitForPost(5s)) << "the watch never reported the paper";
   const auto before = std::chrono::steady_clock::now();
   watch.reset();
@@ -202,7 +200,7 @@ TEST(PrinterWatchTest, TheControllerWatchesTheConfiguredPrinterWhileServing) {
                                                              [&](LogFunction log) -> std::unique_ptr<TPrinterbase> {
                                                                return MakeStarted<IdleChannel>(std::move(log), f.ui);
                                                              }},
-                             f.ui, 20ms, kInterval);
+                             f.ui, f.spooler, 20ms, kInterval);
   controller.LogCallback = [&](const std::string& line) { f.lines.push_back(platform::SystemToUtf8(line)); };
   int printerChanges = 0;
   int statusChanges = 0;

@@ -26,7 +26,6 @@ TEST(RuzadOridovaRealServerTest, PrintsPushedJobsAndComesBackWhenTheServerDoes) 
   settings.Add("PrinterName", "Receipt");
   ASSERT_TRUE(WriteSettings(settings));
   platform::RecordingSpooler spooler{{"Receipt"}};
-  platform::ScopedSpoolerOverride useSpooler{spooler};
   platform::EventLoopDispatcher ui;
 
   auto server = std::make_unique<PythonWebSocketServer>();
@@ -39,7 +38,7 @@ TEST(RuzadOridovaRealServerTest, PrintsPushedJobsAndComesBackWhenTheServerDoes) 
   timing.RetryFirst = 100ms;
   timing.RetryMax = 400ms;
   std::vector<std::string> log;
-  auto channel = MakeStarted<TRuzadOridova>([&](const std::string& line) { log.push_back(line); }, ui, timing);
+  auto channel = MakeStarted<TRuzadOridova>([&](const std::string& line) { log.push_back(line); }, ui, spooler, timing);
   channel->Running = true;
   channel->StartChannel();
   const auto report = [&](PythonWebSocketServer& on, const std::string& prefix) {

@@ -34,7 +34,7 @@ class RuzadOridovaRealTimingTest : public ::testing::Test {
     settings.Add("ESN", "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9");
     settings.Add("PrinterName", "Receipt");
     EXPECT_TRUE(WriteSettings(settings));
-    channel = MakeStarted<TRuzadOridova>([this](const std::string& line) { log.push_back(line); }, ui);
+    channel = MakeStarted<TRuzadOridova>([this](const std::string& line) { log.push_back(line); }, ui, spooler);
     channel->Running = true;
     channel->StartChannel();
   }
@@ -47,7 +47,6 @@ class RuzadOridovaRealTimingTest : public ::testing::Test {
 
   test::FreshSettingsStore store;
   platform::RecordingSpooler spooler{{"Receipt"}};
-  platform::ScopedSpoolerOverride useSpooler{spooler};
   ScriptedServer server;
   test::ScopedEnv host{"PAVIX_CLOUD_HOST", "127.0.0.1"};
   test::ScopedEnv port{"PAVIX_CLOUD_PORT", std::to_string(server.Port())};

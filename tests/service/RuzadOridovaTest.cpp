@@ -88,7 +88,7 @@ class RuzadOridovaTest : public ::testing::Test {
   void StartLogging(LogFunction logLine) {
     Stop();
     log.clear();
-    channel = MakeStarted<TRuzadOridova>(std::move(logLine), ui, timing);
+    channel = MakeStarted<TRuzadOridova>(std::move(logLine), ui, spooler, timing);
     channel->Running = true;
     channel->StartChannel();
   }
@@ -115,7 +115,6 @@ class RuzadOridovaTest : public ::testing::Test {
 
   test::FreshSettingsStore store;
   RecordingSpooler spooler{{"Receipt"}};
-  platform::ScopedSpoolerOverride useSpooler{spooler};
   ScriptedServer server;
   test::ScopedEnv host{"PAVIX_CLOUD_HOST", "127.0.0.1"};
   test::ScopedEnv port{"PAVIX_CLOUD_PORT", std::to_string(server.Port())};

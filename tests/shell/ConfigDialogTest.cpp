@@ -18,7 +18,7 @@ class ConfigDialog : public ::testing::Test {
 
   // Opens the dialog as the main window does, on a host with `addresses`.
   void Open(const std::vector<std::string>& addresses = {"10.0.0.7", "192.168.1.5", "192.168.8.1"}) {
-    form = std::make_unique<TfrmConfig>(shell, [addresses](std::vector<std::string>& list) {
+    form = std::make_unique<TfrmConfig>(shell, spooler, [addresses](std::vector<std::string>& list) {
       list = addresses;
       return static_cast<int>(addresses.size());
     });
@@ -46,7 +46,6 @@ class ConfigDialog : public ::testing::Test {
 
   test::FreshSettingsStore store;
   platform::RecordingSpooler spooler{{"Receipt", "Kitchen", "Bar"}};
-  platform::ScopedSpoolerOverride useSpooler{spooler};
   test::FakeShell shell;
   MemoryConfigView view;
   std::unique_ptr<TfrmConfig> form;
@@ -232,15 +231,14 @@ TEST(ConfigDialogRun, ShowConfigDialogIsTrueOnlyAfterASuccessfulSave) {
   test::FreshSettingsStore store;
   platform::RecordingSpooler spooler{{"Receipt"}};
   spooler.SetDefaultPrinter("Receipt");
-  platform::ScopedSpoolerOverride useSpooler{spooler};
   test::FakeShell shell;
-  EXPECT_FALSE(ShowConfigDialog(shell)) << "closed without pressing anything";
+  EXPECT_FALSE(ShowConfigDialog(shell, spooler)) << "closed without pressing anything";
   shell.configScript = [](TfrmConfig& form, MemoryConfigView& view) {
     view.SetChecked(ConfigControl::RadioButton1, true);
     form.RadioButton1Click();
     form.FlatButton3Click();
   };
-  EXPECT_TRUE(ShowConfigDialog(shell));
+  EXPECT_TRUE(ShowConfigDialog(shell, spooler));
   EXPECT_EQ(ReadSetting("PrinterType", ""), "1");
 }
 

@@ -78,7 +78,7 @@ class MainWindow : public ::testing::Test {
               [this, make](LogFunction log) { return make(cloud, std::move(log)); },
               [this, make](LogFunction log) { return make(local, std::move(log)); },
           },
-          ui, kRetry, printerWatchInterval);
+          ui, spooler, kRetry, printerWatchInterval);
     };
   }
   // Serves the UI queue, where the controller's retries run, until `done`
@@ -115,7 +115,6 @@ class MainWindow : public ::testing::Test {
   test::ScopedEnv autostart{"PAVIX_AUTOSTART_DIR", (dir / "autostart").string()};
   test::ScopedEnv instances{"XDG_RUNTIME_DIR", dir.Path().string()};
   platform::RecordingSpooler spooler{{"Receipt"}};
-  platform::ScopedSpoolerOverride useSpooler{spooler};
   platform::RecordingLogonTasks tasks;
   platform::ScopedLogonTasksOverride useTasks{tasks};
   platform::RecordingFirewall firewall;

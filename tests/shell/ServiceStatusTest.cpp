@@ -44,9 +44,8 @@ class RefusingChannel final : public TPrinterbase {
 
 class PrinterList final : public platform::ISpooler {
  public:
-  std::unique_ptr<platform::IPrinterConnection> Open(const std::string&, std::string& errorText) override {
-    errorText = "not in these tests";
-    return nullptr;
+  std::unique_ptr<platform::ISpooledDocument> Submit(const std::string&, const platform::RawDocument&) override {
+    throw platform::SpoolerError(platform::SpoolerError::Step::Open, "not in these tests");
   }
   std::vector<std::string> InstalledPrinters() override { return printers; }
   std::optional<std::string> DefaultPrinter() override { return std::nullopt; }
@@ -61,7 +60,7 @@ class ServiceStatusTest : public ::testing::Test {
     const auto make = [this](LogFunction log) -> std::unique_ptr<TPrinterbase> {
       return MakeStarted<RefusingChannel>(std::move(log), ui, refusal);
     };
-    controller = std::make_unique<TPrinterAdpater>(TPrinterAdpater::ChannelFactory{make, make}, ui, 20ms);
+    controller = std::make_unique<TPrinterAdpater>(TPrinterAdpater::ChannelFactory{make, make}, ui, spooler, 20ms);
     controller->OnStatusChanged = [this] { statuses.push_back(ServiceStatusText(*controller)); };
   }
   ~ServiceStatusTest() override { controller.reset(); }
@@ -89,7 +88,6 @@ class ServiceStatusTest : public ::testing::Test {
 
   test::FreshSettingsStore store;
   PrinterList spooler;
-  platform::ScopedSpoolerOverride useSpooler{spooler};
   platform::EventLoopDispatcher ui;
   std::optional<std::string> refusal;
   std::vector<std::string> statuses;
@@ -175,7 +173,7 @@ TEST_F(ServiceStatusTest, ServingSaysThePrinterStateOnceItIsKnown) {
   const auto make = [this](LogFunction log) -> std::unique_ptr<TPrinterbase> {
     return MakeStarted<RefusingChannel>(std::move(log), ui, refusal);
   };
-  controller = std::make_unique<TPrinterAdpater>(TPrinterAdpater::ChannelFactory{make, make}, ui, 20ms, 10ms);
+  controller = std::make_unique<TPrinterAdpater>(TPrinterAdpater::ChannelFactory{make, make}, ui, spooler, 20ms, 10ms);
   controller->OnStatusChanged = [this] { statuses.push_back(ServiceStatusText(*controller)); };
   Configure({{"PrinterType", "2"}, {"LocalPort", "9100"}, {"PrinterName", "Receipt"}});
   spooler.printers = {"Receipt"};

@@ -21,9 +21,9 @@ struct Outcome {
   std::string err;
 };
 
-Outcome Settings(const std::vector<std::string>& arguments) {
+Outcome Settings(platform::ISpooler& spooler, const std::vector<std::string>& arguments) {
   std::ostringstream out, err;
-  const int status = RunSettingsCommand(arguments, out, err);
+  const int status = RunSettingsCommand(arguments, out, err, spooler);
   return {status, out.str(), err.str()};
 }
 
@@ -31,7 +31,6 @@ TEST(SettingsCommand, EditsTheDialogCannotTakeAreRefusedAndNothingIsSaved) {
   test::FreshSettingsStore store;
   platform::RecordingSpooler spooler{{"Receipt", "Kitchen"}};
   spooler.SetDefaultPrinter("Receipt");
-  platform::ScopedSpoolerOverride useSpooler{spooler};
   struct Case {
     std::vector<std::string> arguments;
     std::string errorStart;
@@ -45,24 +44,23 @@ TEST(SettingsCommand, EditsTheDialogCannotTakeAreRefusedAndNothingIsSaved) {
        "No installed printer is named 'Bar'. Installed printers:\n  Receipt\n  Kitchen\n"},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = Settings(c.arguments);
+    const Outcome outcome = Settings(spooler, c.arguments);
     EXPECT_EQ(outcome.status, 2) << c.arguments.back();
     EXPECT_TRUE(outcome.err.starts_with(c.errorStart)) << outcome.err;
   }
-  EXPECT_TRUE(Settings({}).out.empty()) << "nothing was stored";
+  EXPECT_TRUE(Settings(spooler, {}).out.empty()) << "nothing was stored";
 }
 
 TEST(SettingsCommand, NamesIgnoreLetterCaseAndAnEmptyValueClearsTheField) {
   test::FreshSettingsStore store;
   platform::RecordingSpooler spooler{{"Receipt", "Kitchen"}};
   spooler.SetDefaultPrinter("Receipt");
-  platform::ScopedSpoolerOverride useSpooler{spooler};
-  const Outcome saved = Settings({"printertype=2", "LOCALADDR=10.1.2.3", "PrinterName=kitchen"});
+  const Outcome saved = Settings(spooler, {"printertype=2", "LOCALADDR=10.1.2.3", "PrinterName=kitchen"});
   EXPECT_EQ(saved.status, 0) << saved.err;
-  EXPECT_EQ(Settings({}).out,
+  EXPECT_EQ(Settings(spooler, {}).out,
             "PrinterType=2\nPrinterModelType=1\nLocalAddr=10.1.2.3\nLocalPort=8212\nPrinterName=Kitchen\n");
   // An emptied address fails the dialog's check in local mode.
-  const Outcome refused = Settings({"LocalAddr="});
+  const Outcome refused = Settings(spooler, {"LocalAddr="});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, texts::ToSystemCodePage(texts::kLocalNeedsAddressAndPort) + "\n");
 }
@@ -71,21 +69,20 @@ TEST(SettingsCommand, AllowedOriginsIsStoredBesideTheDialogsFieldsAndOnlyAsOrigi
   test::FreshSettingsStore store;
   platform::RecordingSpooler spooler{{"Receipt"}};
   spooler.SetDefaultPrinter("Receipt");
-  platform::ScopedSpoolerOverride useSpooler{spooler};
-  const Outcome alone = Settings({"allowedorigins= https://POS.example/ ,http://10.0.0.5:8080,"});
+  const Outcome alone = Settings(spooler, {"allowedorigins= https://POS.example/ ,http://10.0.0.5:8080,"});
   EXPECT_EQ(alone.status, 0) << alone.err;
-  EXPECT_EQ(Settings({}).out, "AllowedOrigins=https://pos.example,http://10.0.0.5:8080\n");
+  EXPECT_EQ(Settings(spooler, {}).out, "AllowedOrigins=https://pos.example,http://10.0.0.5:8080\n");
 
-  const Outcome bad = Settings({"AllowedOrigins=https://pos.example,pos.example"});
+  const Outcome bad = Settings(spooler, {"AllowedOrigins=https://pos.example,pos.example"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("'pos.example' is none"), std::string::npos) << bad.err;
   // A dialog that refuses its edits stores no origins either.
-  EXPECT_EQ(Settings({"PrinterType=2", "LocalAddr=", "AllowedOrigins=https://other.example"}).status, 1);
-  EXPECT_EQ(Settings({}).out, "AllowedOrigins=https://pos.example,http://10.0.0.5:8080\n");
+  EXPECT_EQ(Settings(spooler, {"PrinterType=2", "LocalAddr=", "AllowedOrigins=https://other.example"}).status, 1);
+  EXPECT_EQ(Settings(spooler, {}).out, "AllowedOrigins=https://pos.example,http://10.0.0.5:8080\n");
 
-  const Outcome both = Settings({"PrinterType=2", "LocalAddr=10.1.2.3", "AllowedOrigins="});
+  const Outcome both = Settings(spooler, {"PrinterType=2", "LocalAddr=10.1.2.3", "AllowedOrigins="});
   EXPECT_EQ(both.status, 0) << both.err;
-  EXPECT_EQ(Settings({}).out,
+  EXPECT_EQ(Settings(spooler, {}).out,
             "PrinterType=2\nPrinterModelType=1\nLocalAddr=10.1.2.3\nLocalPort=8212\nPrinterName=Receipt\n"
             "AllowedOrigins=\n");
 }

@@ -18,55 +18,51 @@ class CupsSpoolerTest : public ::testing::Test {
     ASSERT_TRUE(cups_.AddRawQueue("Receipt", printer_.DeviceUri()));
   }
 
-  ISpooler& spooler_ = OperatingSystemSpooler();
+  const std::unique_ptr<ISpooler> spooler_ = MakeOperatingSystemSpooler();
   test::SocketPrinter printer_;
   test::CupsSandbox cups_;
 };
 
 TEST_F(CupsSpoolerTest, ListsTheQueuesAndTheDefault) {
   ASSERT_TRUE(cups_.AddRawQueue("Kitchen", printer_.DeviceUri()));
-  std::vector<std::string> printers = spooler_.InstalledPrinters();
+  std::vector<std::string> printers = spooler_->InstalledPrinters();
   std::sort(printers.begin(), printers.end());
   EXPECT_EQ(printers, (std::vector<std::string>{"Kitchen", "Receipt"}));
-  EXPECT_EQ(spooler_.DefaultPrinter(), std::nullopt);
+  EXPECT_EQ(spooler_->DefaultPrinter(), std::nullopt);
   ASSERT_TRUE(cups_.Admin({"-d", "Kitchen"}));
-  EXPECT_EQ(spooler_.DefaultPrinter(), "Kitchen");
+  EXPECT_EQ(spooler_->DefaultPrinter(), "Kitchen");
 }
 
 TEST_F(CupsSpoolerTest, SendsTheBytesOfADocumentUnchanged) {
-  std::string error;
-  auto connection = spooler_.Open("RECEIPT", error);  // queue names ignore case
-  ASSERT_NE(connection, nullptr) << error;
-  ASSERT_TRUE(connection->StartDocument("pavix", "RAW")) << connection->LastErrorText();
-  ASSERT_TRUE(connection->StartPage());
-  for (const Bytes& block : {Bytes{0x1B, 0x40}, Bytes{}, Bytes{0x00, 0x0A, 0xFF}}) {
-    std::size_t written = 99;
-    ASSERT_TRUE(connection->Write(block, written)) << connection->LastErrorText();
-    EXPECT_EQ(written, block.size());
-  }
-  ASSERT_TRUE(connection->EndPage());
-  ASSERT_TRUE(connection->EndDocument()) << connection->LastErrorText();
+  const std::vector<Bytes> blocks{{0x1B, 0x40}, {}, {0x00, 0x0A, 0xFF}};
+  auto document = spooler_->Submit("RECEIPT", RawDocument{"pavix", "RAW", blocks});  // queue names ignore case
+  ASSERT_NE(document, nullptr);
   EXPECT_EQ(printer_.WaitForJobs(1, 30s), (std::vector<Bytes>{{0x1B, 0x40, 0x00, 0x0A, 0xFF}}));
 }
 
-TEST_F(CupsSpoolerTest, AnAbandonedDocumentIsCancelledNotPrinted) {
-  {
-    std::string error;
-    auto connection = spooler_.Open("Receipt", error);
-    ASSERT_NE(connection, nullptr) << error;
-    ASSERT_TRUE(connection->StartDocument("pavix", "RAW"));
-    std::size_t written = 0;
-    ASSERT_TRUE(connection->Write(Bytes{0x41, 0x42}, written));
-    EXPECT_EQ(cups_.ActiveJobs("Receipt"), 1);
-  }
+TEST_F(CupsSpoolerTest, AHeldDocumentWaitsUntilReleasedAndAWithdrawnOneNeverPrints) {
+  const std::vector<Bytes> first{{0x41}};
+  const std::vector<Bytes> second{{0x42}};
+  auto released = spooler_->Submit("Receipt", RawDocument{"pavix", "RAW", first, true});
+  auto withdrawn = spooler_->Submit("Receipt", RawDocument{"pavix", "RAW", second, true});
+  ASSERT_TRUE(released && withdrawn);
+  EXPECT_EQ(cups_.ActiveJobs("Receipt"), 2);
+  withdrawn->Withdraw();
+  released->Release();
+  EXPECT_EQ(printer_.WaitForJobs(1, 30s), (std::vector<Bytes>{{0x41}}));
+  EXPECT_EQ(withdrawn->Status().state, DocumentStatus::State::Discarded);
   EXPECT_EQ(cups_.ActiveJobs("Receipt"), 0);
-  EXPECT_TRUE(printer_.WaitForJobs(1, 2s).empty());
 }
 
 TEST_F(CupsSpoolerTest, AMissingPrinterCannotBeOpened) {
-  std::string error;
-  EXPECT_EQ(spooler_.Open("Removed", error), nullptr);
-  EXPECT_NE(error, "");
+  try {
+    spooler_->Submit("Removed", RawDocument{"pavix", "RAW", {}});
+    ADD_FAILURE() << "no error";
+  } catch (const SpoolerError& error) {
+    EXPECT_EQ(error.FailedStep(), SpoolerError::Step::Open);
+    EXPECT_NE(error.Words(), "");
+  }
+  EXPECT_EQ(cups_.ActiveJobs("Receipt"), 0);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ class LocalPrinterBrowserTest : public ::testing::Test {
     settings.Add("AllowedOrigins", allowedOrigins);
     ASSERT_TRUE(WriteSettings(settings));
     channel_.reset();
-    channel_ = MakeStarted<TLocalPrinter>([this](const std::string& line) { lines_.push_back(line); }, ui_);
+    channel_ = MakeStarted<TLocalPrinter>([this](const std::string& line) { lines_.push_back(line); }, ui_, spooler_);
     channel_->StartChannel();
     relayPort_ = channel_->ListeningPort();
   }
@@ -83,7 +83,6 @@ class LocalPrinterBrowserTest : public ::testing::Test {
   test::TempDir folder_;
   test::FreshSettingsStore store_;
   platform::RecordingSpooler spooler_{{"Receipt"}};
-  platform::ScopedSpoolerOverride use_{spooler_};
   platform::EventLoopDispatcher ui_;
   std::vector<std::string> lines_;
   std::unique_ptr<TLocalPrinter> channel_;

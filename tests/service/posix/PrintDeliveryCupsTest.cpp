@@ -32,9 +32,10 @@ class PrintDeliveryCupsTest : public ::testing::Test {
   }
 
   // The UTF-8 message of the job's failure, or "" when it printed.
-  static std::string Print(std::int32_t copies) {
+  std::string Print(std::int32_t copies) { return Print(*spooler_, copies); }
+  static std::string Print(platform::ISpooler& spooler, std::int32_t copies) {
     try {
-      PrintJob(copies, *test::Job({{0x1B, 0x40}, {0x0A}}));
+      PrintJob(spooler, copies, *test::Job({{0x1B, 0x40}, {0x0A}}));
       return "";
     } catch (const PrintError& error) {
       return platform::SystemToUtf8(error.what());
@@ -44,6 +45,7 @@ class PrintDeliveryCupsTest : public ::testing::Test {
   test::FreshSettingsStore store_;
   test::SocketPrinter printer_;
   test::CupsSandbox cups_;
+  const std::unique_ptr<platform::ISpooler> spooler_ = platform::MakeOperatingSystemSpooler();
 };
 
 TEST_F(PrintDeliveryCupsTest, AHealthyPrinterHasEveryCopyBeforeTheJobReturns) {
@@ -75,7 +77,7 @@ TEST_F(PrintDeliveryCupsTest, EachJobToAPrinterSwitchedOffIsAnsweredWithinItsOwn
   std::vector<std::future<std::pair<std::string, Clock::duration>>> jobs;
   for (int i = 0; i < kJobs; ++i) {
     if (i > 0) std::this_thread::sleep_for(3s);
-    jobs.push_back(std::async(std::launch::async, [] {
+    jobs.push_back(std::async(std::launch::async, [this] {
       const auto arrived = Clock::now();
       std::string failure = Print(1);
       return std::pair{std::move(failure), Clock::now() - arrived};
@@ -97,7 +99,7 @@ TEST_F(PrintDeliveryCupsTest, EachJobToAPrinterSwitchedOffIsAnsweredWithinItsOwn
 
 TEST_F(PrintDeliveryCupsTest, AJobCancelledAtTheQueueIsSaidToNeverPrint) {
   printer_.SwitchOff();
-  auto job = std::async(std::launch::async, [] { return Print(1); });
+  auto job = std::async(std::launch::async, [this] { return Print(1); });
   for (int i = 0; i < 100 && cups_.ActiveJobs("Receipt") == 0; ++i) std::this_thread::sleep_for(20ms);
   ASSERT_EQ(cups_.ActiveJobs("Receipt"), 1);
   ASSERT_TRUE(cups_.CancelJobs("Receipt"));
@@ -113,7 +115,7 @@ TEST_F(PrintDeliveryCupsTest, APrinterThatStopsReadingMidTicketIsSaidToHaveTaken
   const TPrintData logo(16, TPrintItem(4096, 0x55));
   std::string failure;
   try {
-    SpooledJob job = SpoolCopies(1, logo);
+    SpooledJob job = SpoolCopies(*spooler_, 1, logo);
     AwaitDelivery(job, {});
   } catch (const NotDeliveredError& error) {
     failure = platform::SystemToUtf8(error.what());
@@ -140,7 +142,7 @@ TEST_F(PrintDeliveryCupsTest, ADisabledQueueFailsAtOnceAndKeepsNothing) {
 
 TEST_F(PrintDeliveryCupsTest, ABurstOfJobsAllReachAHealthyPrinter) {
   std::vector<std::future<std::string>> jobs;
-  for (int i = 0; i < 20; ++i) jobs.push_back(std::async(std::launch::async, [] { return Print(2); }));
+  for (int i = 0; i < 20; ++i) jobs.push_back(std::async(std::launch::async, [this] { return Print(2); }));
   for (auto& job : jobs) EXPECT_EQ(job.get(), "");
   EXPECT_EQ(printer_.WaitForJobs(40, 10s).size(), 40u);
 }
@@ -149,21 +151,20 @@ TEST_F(PrintDeliveryCupsTest, ACopyThatCannotBeSpooledLeavesNoCopyInTheQueue) {
   // The second of three copies cannot be opened: the first, held, is withdrawn.
   class FailSecondOpen final : public platform::ISpooler {
    public:
-    std::unique_ptr<platform::IPrinterConnection> Open(const std::string& name, std::string& error) override {
-      if (++opens_ == 2) {
-        error = "out of paper";
-        return nullptr;
-      }
-      return platform::OperatingSystemSpooler().Open(name, error);
+    explicit FailSecondOpen(platform::ISpooler& inner) : inner_(inner) {}
+    std::unique_ptr<platform::ISpooledDocument> Submit(const std::string& name,
+                                                       const platform::RawDocument& document) override {
+      if (++submits_ == 2) throw platform::SpoolerError(platform::SpoolerError::Step::Open, "out of paper");
+      return inner_.Submit(name, document);
     }
     std::vector<std::string> InstalledPrinters() override { return {"Receipt"}; }
     std::optional<std::string> DefaultPrinter() override { return std::nullopt; }
 
    private:
-    int opens_ = 0;
-  } failing;
-  platform::ScopedSpoolerOverride use(failing);
-  EXPECT_EQ(Print(3), "打印机【Receipt】无法打开（系统提示：out of paper）（第 2 份，共 3 份）");
+    platform::ISpooler& inner_;
+    int submits_ = 0;
+  } failing(*spooler_);
+  EXPECT_EQ(Print(failing, 3), "打印机【Receipt】无法打开（系统提示：out of paper）（第 2 份，共 3 份）");
   EXPECT_EQ(cups_.ActiveJobs("Receipt"), 0);
   EXPECT_TRUE(printer_.WaitForJobs(1, 2s).empty());
 }
@@ -174,7 +175,7 @@ TEST_F(PrintDeliveryCupsTest, AJobNobodyCanSendAgainStaysQueuedUntilThePrinterIs
   timing.StallBound = 3s;
   DeliveryWatch watch([&warned](const std::string& line) { warned.set_value(platform::SystemToUtf8(line)); }, timing);
   printer_.SwitchOff();
-  watch.Follow(SpoolCopies(1, TPrintData{{0x1B, 0x40}, {0x0A}}));
+  watch.Follow(SpoolCopies(*spooler_, 1, TPrintData{{0x1B, 0x40}, {0x0A}}));
   auto warning = warned.get_future();
   ASSERT_EQ(warning.wait_for(20s), std::future_status::ready);
   const std::string line = warning.get();

@@ -2,6 +2,7 @@
 
 #include "CupsSandbox.h"
 #include "JobBuilder.h"
+#include "Spooler.h"
 #include "uCommon.h"
 #include "uLocalPrintCommand.h"
 
@@ -22,7 +23,7 @@ TEST(PrintJobThroughCups, EveryCopyReachesThePrinterUnchanged) {
   settings.Add("PrinterName", "Receipt");
   ASSERT_TRUE(WriteSettings(settings));
 
-  PrintJob(3, *test::Job({{27, 64}, {10}}));
+  PrintJob(*platform::MakeOperatingSystemSpooler(), 3, *test::Job({{27, 64}, {10}}));
 
   const std::vector<std::uint8_t> expected{0x1B, 0x40, 0x0A};
   EXPECT_EQ(printer.WaitForJobs(3, 60s), (std::vector<std::vector<std::uint8_t>>(3, expected)));

@@ -25,6 +25,7 @@ constexpr auto kFewSeconds = 8s;
 struct WatchedQueue {
   test::SocketPrinter printer;
   test::CupsSandbox cups;
+  const std::unique_ptr<platform::ISpooler> spooler = platform::MakeSystemSpooler();
   platform::EventLoopDispatcher ui;
   std::vector<std::string> lines;  // UTF-8
   int changes = 0;
@@ -33,7 +34,7 @@ struct WatchedQueue {
   bool Start() {
     if (!cups.Running() || !cups.AddRawQueue("Receipt", printer.DeviceUri())) return false;
     watch = std::make_unique<PrinterWatch>(
-        ui, "Receipt", [this](const std::string& line) { lines.push_back(platform::SystemToUtf8(line)); },
+        ui, *spooler, "Receipt", [this](const std::string& line) { lines.push_back(platform::SystemToUtf8(line)); },
         [this] { ++changes; });
     return test::ServeUntil(
         ui, [&] { return changes == 1; }, kFewSeconds);
@@ -76,14 +77,8 @@ TEST(PrinterWatchCupsTest, APrinterSwitchedOffIsSeenOnlyWhenAJobIsSentToIt) {
   EXPECT_FALSE(q.LineWithin(5s));
   EXPECT_EQ(q.watch->State(), PrinterState::Ready);
 
-  std::string error;
-  auto connection = platform::CurrentSpooler().Open("Receipt", error);
-  ASSERT_NE(connection, nullptr) << error;
-  const std::vector<std::uint8_t> ticket{0x1B, 0x40, 'o', 'k', 0x0A};
-  std::size_t written = 0;
-  ASSERT_TRUE(connection->StartDocument("ticket", "RAW"));
-  ASSERT_TRUE(connection->Write(ticket, written));
-  ASSERT_TRUE(connection->EndDocument());
+  const std::vector<std::vector<std::uint8_t>> ticket{{0x1B, 0x40, 'o', 'k', 0x0A}};
+  q.spooler->Submit("Receipt", platform::RawDocument{"ticket", "RAW", ticket});
   ASSERT_TRUE(q.LineWithin(15s));
   EXPECT_EQ(q.lines, std::vector<std::string>{"打印机【Receipt】：脱机"});
 

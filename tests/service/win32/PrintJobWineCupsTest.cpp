@@ -45,7 +45,7 @@ TEST(PrintJobThroughWineAndCups, EveryCopyReachesThePrinterUnchanged) {
   NameValueList settings;
   settings.Add("PrinterName", *queue);
   ASSERT_TRUE(WriteSettings(settings));
-  PrintJob(3, *test::Job({{27, 64}, {10}}));
+  PrintJob(*platform::MakeOperatingSystemSpooler(), 3, *test::Job({{27, 64}, {10}}));
 
   // The printer files each job when CUPS has sent it: nothing to wait on but the folder.
   auto filed = FiledJobs(folder);
@@ -64,12 +64,12 @@ TEST(PrintJobThroughWineAndCups, EveryCopyReachesThePrinterUnchanged) {
 TEST(PrintJobThroughWineAndCups, ADocumentCountsAsDeliveredOnceWineHasPassedItOn) {
   const std::optional<std::string> queue = test::GetEnv("PAVIX_TEST_CUPS_QUEUE");
   if (!queue) GTEST_SKIP() << "not run beside a CUPS scheduler (pavix_cups_relay)";
-  auto document = SendRawToPrinter(TPrintData{{0x1B, 0x40}}, *queue, true);
+  const std::unique_ptr<platform::ISpooler> spooler = platform::MakeOperatingSystemSpooler();
+  auto document = SendRawToPrinter(*spooler, TPrintData{{0x1B, 0x40}}, *queue, true);
   ASSERT_NE(document, nullptr);
-  std::string error;
-  EXPECT_TRUE(document->Release(error)) << error;
+  EXPECT_NO_THROW(document->Release());
   EXPECT_EQ(document->Status().state, platform::DocumentStatus::State::Delivered);
-  EXPECT_FALSE(document->Withdraw(error));  // too late: it is on its way
+  EXPECT_THROW(document->Withdraw(), platform::SpoolerError);  // too late: it is on its way
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include <atomic>
 #include <cstdlib>
 #include <optional>
 
@@ -10,6 +9,7 @@ namespace pavix::platform {
 
 namespace {
 
+// Read for every question, so that the folder can be set while the program runs.
 std::optional<VirtualPrinter> ConfiguredVirtualPrinter() {
   const char* folder = std::getenv(kVirtualPrinterDirVariable);
   if (folder == nullptr || *folder == '\0') return std::nullopt;
@@ -19,17 +19,17 @@ std::optional<VirtualPrinter> ConfiguredVirtualPrinter() {
 // The operating system's printers plus the virtual printer when it is configured.
 class SpoolerWithVirtualPrinter final : public ISpooler {
  public:
-  explicit SpoolerWithVirtualPrinter(ISpooler& os) : os_(os) {}
+  explicit SpoolerWithVirtualPrinter(std::unique_ptr<ISpooler> os) : os_(std::move(os)) {}
 
-  std::unique_ptr<IPrinterConnection> Open(const std::string& printerName, std::string& errorText) override {
+  std::unique_ptr<ISpooledDocument> Submit(const std::string& printerName, const RawDocument& document) override {
     if (auto virtualPrinter = ConfiguredVirtualPrinter(); virtualPrinter && IsVirtual(printerName)) {
-      return virtualPrinter->Open(errorText);
+      return virtualPrinter->Submit(document);
     }
-    return os_.Open(printerName, errorText);
+    return os_->Submit(printerName, document);
   }
 
   std::vector<std::string> InstalledPrinters() override {
-    std::vector<std::string> printers = os_.InstalledPrinters();
+    std::vector<std::string> printers = os_->InstalledPrinters();
     if (ConfiguredVirtualPrinter()) printers.emplace_back(kVirtualPrinterName);
     return printers;
   }
@@ -38,11 +38,11 @@ class SpoolerWithVirtualPrinter final : public ISpooler {
     if (auto virtualPrinter = ConfiguredVirtualPrinter(); virtualPrinter && IsVirtual(printerName)) {
       return virtualPrinter->State();
     }
-    return os_.StateOf(printerName);
+    return os_->StateOf(printerName);
   }
 
   std::optional<std::string> DefaultPrinter() override {
-    std::optional<std::string> printer = os_.DefaultPrinter();
+    std::optional<std::string> printer = os_->DefaultPrinter();
     if (!printer && ConfiguredVirtualPrinter()) printer = kVirtualPrinterName;
     return printer;
   }
@@ -50,21 +50,13 @@ class SpoolerWithVirtualPrinter final : public ISpooler {
  private:
   static bool IsVirtual(const std::string& name) { return SameTextIgnoringCase(name, kVirtualPrinterName); }
 
-  ISpooler& os_;
+  std::unique_ptr<ISpooler> os_;
 };
-
-std::atomic<ISpooler*> overrideSpooler{nullptr};
 
 }  // namespace
 
-ISpooler& CurrentSpooler() {
-  if (ISpooler* spooler = overrideSpooler.load()) return *spooler;
-  static SpoolerWithVirtualPrinter system(OperatingSystemSpooler());
-  return system;
+std::unique_ptr<ISpooler> MakeSystemSpooler() {
+  return std::make_unique<SpoolerWithVirtualPrinter>(MakeOperatingSystemSpooler());
 }
-
-ScopedSpoolerOverride::ScopedSpoolerOverride(ISpooler& spooler) : previous_(overrideSpooler.exchange(&spooler)) {}
-
-ScopedSpoolerOverride::~ScopedSpoolerOverride() { overrideSpooler.store(previous_); }
 
 }  // namespace pavix::platform

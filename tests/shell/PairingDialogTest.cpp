@@ -82,7 +82,7 @@ TEST_F(PairingDialog, LocalSettingsGiveTheExactPayloadAndAScannableCode) {
 
   const std::string text = PairingText(ReadPairingSettings());
   EXPECT_EQ(LineLengths(text), (std::vector<std::size_t>{76, 76, 20}));
-  const std::string cipher = DesCrypt(PairingKey, payload, kDesEncrypt, kDesCbc, PairingIv);
+  const std::string cipher = DesCrypt(kPairingKey, payload, kDesEncrypt, kDesCbc, PairingIv);
   EXPECT_EQ(cipher.size(), 128u);
   EXPECT_EQ(EncodeBase64Lines(cipher), text);
 

@@ -27,7 +27,7 @@ using pavix::qr::TQRCode;
 std::string PairingText() {
   const std::string payload = R"({"QRType":"PCPrinter","Type":2,"Model":1,"Addr":"192.168.1.20","Port":8212,)"
                               R"("PESN":"3F2504E0-4F89-11D3-9A0C-0305E82C3301"})";
-  std::string text = pavix::EncryptPairingText(payload, pavix::PairingKey, pavix::PairingIv);
+  std::string text = pavix::EncryptPairingText(payload, pavix::kPairingKey, pavix::kPairingIv);
   if (text.size() != 176) throw std::logic_error("pairing text is not 176 characters");
   return text;
 }

@@ -16,8 +16,8 @@ namespace pavix {
 inline constexpr int kDesEncrypt = 1;  // DesCrypt's `encrypt`: any other value deciphers
 inline constexpr int kDesCbc = 1;      // DesCrypt's `mode`: any other value is ECB
 
-inline constexpr std::string_view PairingKey{"kwzqfhtb"};
-inline constexpr std::array<std::uint8_t, 8> PairingIv{0x5A, 0x3C, 0x91, 0x07, 0xE4, 0x28, 0xB6, 0x7D};
+inline constexpr std::string_view kPairingKey{"kwzqfhtb"};
+inline constexpr std::array<std::uint8_t, 8> kPairingIv{0x5A, 0x3C, 0x91, 0x07, 0xE4, 0x28, 0xB6, 0x7D};
 
 // Key length picks the cipher: exactly 24 bytes is three-key EDE triple DES
 // (bytes 0-7, 8-15, 16-23); any other length of at least 8 bytes is single

@@ -172,7 +172,7 @@ void HttpServer::Work(Worker& worker) {
   for (;;) {
     if (worker.connection == nullptr) {
       idleWorkers_.push_back(&worker);
-      worker.handedOver.wait_for(lock, IdleThreadLifetime, [&] { return worker.connection != nullptr || stopping_; });
+      worker.handedOver.wait_for(lock, idleThreadLifetime, [&] { return worker.connection != nullptr || stopping_; });
       if (worker.connection == nullptr) {
         idleWorkers_.erase(std::find(idleWorkers_.begin(), idleWorkers_.end(), &worker));
         break;

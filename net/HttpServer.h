@@ -45,7 +45,7 @@ class HttpServer {
   HttpLimits Limits;  // bodyBytesInFlight is taken when the server starts
   // How long a thread without a connection waits for the next one before
   // it ends; a quiet server keeps no threads but its listeners.
-  std::chrono::milliseconds IdleThreadLifetime{10000};
+  std::chrono::milliseconds idleThreadLifetime{10000};
   HttpHandlers Handlers;
 
   bool Active() const { return active_; }

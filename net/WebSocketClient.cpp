@@ -240,7 +240,7 @@ void WebSocketClient::SendText(const std::string& text) {
     if (connection->closing_) return;
   }
   try {
-    WriteFrame(*connection, opText, text);
+    WriteFrame(*connection, OpText, text);
   } catch (const std::exception& error) {
     // A connection closed meanwhile by someone else fails quietly.
     EndAfterWriteError(connection, error);
@@ -264,7 +264,7 @@ void WebSocketClient::Finish(const Connection& connection, int closeFrameCode, c
   if (closeFrameCode >= 0) {
     std::lock_guard lock(connection->writeMutex_);
     const std::string frame =
-        EncodeFrame(opClose, ClosePayload(static_cast<std::uint16_t>(closeFrameCode)), RandomBytes(4));
+        EncodeFrame(OpClose, ClosePayload(static_cast<std::uint16_t>(closeFrameCode)), RandomBytes(4));
     try {
       SendWhole(connection->socket_, frame, kCloseFrameLimit, connection->stop_);
     } catch (const std::exception&) {
@@ -427,7 +427,7 @@ bool WebSocketClient::HandleFrames(const Connection& connection, const std::stri
   for (auto& item : received) {
     switch (item.kind) {
       case WebSocketReceived::Kind::Message: {
-        const auto handler = item.opcode == opText ? &WebSocketClient::OnMessage : &WebSocketClient::OnBinary;
+        const auto handler = item.opcode == OpText ? &WebSocketClient::OnMessage : &WebSocketClient::OnBinary;
         const std::size_t bytes = item.payload.size();
         bool queued = true;
         {
@@ -449,7 +449,7 @@ bool WebSocketClient::HandleFrames(const Connection& connection, const std::stri
       }
       case WebSocketReceived::Kind::Ping: {
         try {
-          WriteFrame(*connection, opPong, item.payload);
+          WriteFrame(*connection, OpPong, item.payload);
         } catch (const std::exception&) {
           return end(-1, "");
         }
@@ -518,7 +518,7 @@ bool WebSocketClient::SendPing(const Connection& connection) {
   // Listed before it is written: the pong may come back at once.
   connection->pings_.push_back({PingText(), Clock::now()});
   try {
-    WriteFrame(*connection, opPing, connection->pings_.back().text);
+    WriteFrame(*connection, OpPing, connection->pings_.back().text);
   } catch (const std::exception&) {
     End(connection, -1, [&] { PushDisconnect(connection); });
     return false;

@@ -11,8 +11,8 @@ constexpr std::uint8_t kRsvBits = 0x70;
 constexpr std::uint8_t kMaskBit = 0x80;
 constexpr std::size_t kMaxControlPayload = 125;
 
-bool IsControl(std::uint8_t opcode) { return opcode >= opClose && opcode <= opPong; }
-bool IsKnown(std::uint8_t opcode) { return opcode <= opBinary || IsControl(opcode); }
+bool IsControl(std::uint8_t opcode) { return opcode >= OpClose && opcode <= OpPong; }
+bool IsKnown(std::uint8_t opcode) { return opcode <= OpBinary || IsControl(opcode); }
 
 std::size_t ExtendedLengthSize(std::uint8_t lengthByte) {
   if (lengthByte == 126) return 2;
@@ -68,14 +68,14 @@ bool WebSocketFrameReader::StartFrame(std::vector<WebSocketReceived>& out) {
   fin_ = (first & kFin) != 0;
   masked_ = (second & kMaskBit) != 0;
   const std::uint8_t lengthByte = second & 0x7F;
-  if (opcode == opContinuation && messageOpcode_ == opNone) {
+  if (opcode == OpContinuation && messageOpcode_ == OpNone) {
     Fail(kCloseProtocolError, "Unfragmented message after continuation frame with FIN", out);
-  } else if ((opcode == opText || opcode == opBinary) && messageOpcode_ != opNone) {
+  } else if ((opcode == OpText || opcode == OpBinary) && messageOpcode_ != OpNone) {
     Fail(kCloseProtocolError,
-         std::string("OpCode error, received ") + (opcode == opText ? "opText" : "opBinary") +
+         std::string("OpCode error, received ") + (opcode == OpText ? "OpText" : "OpBinary") +
              " after Continuation not finished",
          out);
-  } else if ((first & kRsvBits) != 0 && opcode != opContinuation) {
+  } else if ((first & kRsvBits) != 0 && opcode != OpContinuation) {
     Fail(kCloseProtocolError, "Invalid value of RSV while no Extension Negotiated", out);
   } else if (IsControl(opcode) && !fin_) {
     Fail(kCloseProtocolError, "Control Message must not be fragmented", out);
@@ -122,7 +122,7 @@ void WebSocketFrameReader::Feed(std::string_view bytes, std::vector<WebSocketRec
       payloadRead_ = 0;
       // Checked before a byte is kept: a frame longer than the client can
       // hold is refused, not allocated.
-      const std::size_t held = frameOpcode_ == opContinuation || !IsControl(frameOpcode_) ? message_.size() : 0;
+      const std::size_t held = frameOpcode_ == OpContinuation || !IsControl(frameOpcode_) ? message_.size() : 0;
       if (payloadLength_ > maxMessageSize_ - held) {
         Fail(kCloseMessageTooBig, "Message too big: more than " + std::to_string(maxMessageSize_) + " bytes", out);
         return;
@@ -154,27 +154,27 @@ void WebSocketFrameReader::Feed(std::string_view bytes, std::vector<WebSocketRec
 
 void WebSocketFrameReader::FinishFrame(std::vector<WebSocketReceived>& out) {
   switch (frameOpcode_) {
-    case opText:
-    case opBinary:
-    case opContinuation:
-      if (frameOpcode_ != opContinuation) messageOpcode_ = frameOpcode_;
+    case OpText:
+    case OpBinary:
+    case OpContinuation:
+      if (frameOpcode_ != OpContinuation) messageOpcode_ = frameOpcode_;
       if (fin_) {
         WebSocketReceived message =
             WebSocketReceived::Of(WebSocketReceived::Kind::Message, messageOpcode_, std::move(message_));
         out.push_back(std::move(message));
         message_.clear();
-        messageOpcode_ = opNone;
+        messageOpcode_ = OpNone;
       }
       return;
-    case opPing:
-    case opPong:
+    case OpPing:
+    case OpPong:
       out.push_back(
-          WebSocketReceived::Of(frameOpcode_ == opPing ? WebSocketReceived::Kind::Ping : WebSocketReceived::Kind::Pong,
+          WebSocketReceived::Of(frameOpcode_ == OpPing ? WebSocketReceived::Kind::Ping : WebSocketReceived::Kind::Pong,
                                 frameOpcode_, std::move(control_)));
       control_.clear();
       return;
-    case opClose: FinishClose(out); return;
-    case opNone: return;
+    case OpClose: FinishClose(out); return;
+    case OpNone: return;
   }
 }
 
@@ -194,7 +194,7 @@ void WebSocketFrameReader::FinishClose(std::vector<WebSocketReceived>& out) {
       return;
     }
   }
-  WebSocketReceived close = WebSocketReceived::Of(WebSocketReceived::Kind::Close, opClose);
+  WebSocketReceived close = WebSocketReceived::Of(WebSocketReceived::Kind::Close, OpClose);
   close.closeCode = code;
   out.push_back(std::move(close));
   // Nothing after a close frame counts.

@@ -12,13 +12,13 @@
 namespace pavix::net {
 
 enum WebSocketOpcode : std::uint8_t {
-  opContinuation = 0x0,
-  opText = 0x1,
-  opBinary = 0x2,
-  opClose = 0x8,
-  opPing = 0x9,
-  opPong = 0xA,
-  opNone = 0xFF,  // no data message in progress
+  OpContinuation = 0x0,
+  OpText = 0x1,
+  OpBinary = 0x2,
+  OpClose = 0x8,
+  OpPing = 0x9,
+  OpPong = 0xA,
+  OpNone = 0xFF,  // no data message in progress
 };
 
 // Close codes the client sends.
@@ -51,13 +51,13 @@ struct WebSocketReceived {
     Error,  // the data broke the protocol: send `replyCode` and end
   };
   Kind kind = Kind::Message;
-  WebSocketOpcode opcode = opNone;  // opText or opBinary for a message
+  WebSocketOpcode opcode = OpNone;  // OpText or OpBinary for a message
   std::string payload;
   std::uint16_t closeCode = 0;  // the code of a close frame received, else 0
   std::uint16_t replyCode = 0;  // the code of the close frame to send on an error
   std::string error;
 
-  static WebSocketReceived Of(Kind kind, WebSocketOpcode opcode = opNone, std::string payload = {}) {
+  static WebSocketReceived Of(Kind kind, WebSocketOpcode opcode = OpNone, std::string payload = {}) {
     WebSocketReceived item;
     item.kind = kind;
     item.opcode = opcode;
@@ -91,12 +91,12 @@ class WebSocketFrameReader {
   std::string header_;  // bytes of the header read so far
   bool inPayload_ = false;
   bool fin_ = false;
-  WebSocketOpcode frameOpcode_ = opNone;
+  WebSocketOpcode frameOpcode_ = OpNone;
   std::uint64_t payloadLength_ = 0;
   std::uint64_t payloadRead_ = 0;
   bool masked_ = false;
   std::uint8_t mask_[4] = {};
-  WebSocketOpcode messageOpcode_ = opNone;  // opNone: no data message in progress
+  WebSocketOpcode messageOpcode_ = OpNone;  // OpNone: no data message in progress
   std::string message_;
   std::string control_;
 };

@@ -15,7 +15,7 @@ namespace pavix::platform {
 
 inline constexpr std::uint32_t kKeyAllAccess = 0xF003F;
 inline constexpr std::uint32_t kKeyRead = 0x20019;
-inline constexpr std::uint32_t kKeyWow64_64Key = 0x0100;
+inline constexpr std::uint32_t kKey64BitView = 0x0100;
 
 struct RegistryValue {
   bool isString = false;  // REG_SZ or REG_EXPAND_SZ; anything else cannot be read as a setting

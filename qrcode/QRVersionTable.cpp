@@ -190,8 +190,8 @@ constexpr VersionRow kRows[kMaxVersion] = {
 // clang-format on
 
 constexpr std::int32_t CountWidth(std::int32_t version, std::int32_t mode) {
-  constexpr std::int32_t widths[3][4] = {{10, 9, 8, 8}, {12, 11, 16, 10}, {14, 13, 16, 12}};
-  return widths[version <= 9 ? 0 : version <= 26 ? 1 : 2][mode];
+  constexpr std::int32_t kWidths[3][4] = {{10, 9, 8, 8}, {12, 11, 16, 10}, {14, 13, 16, 12}};
+  return kWidths[version <= 9 ? 0 : version <= 26 ? 1 : 2][mode];
 }
 
 constexpr std::int32_t AlignmentCount(const VersionRow& row) {

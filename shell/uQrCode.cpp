@@ -49,7 +49,7 @@ std::string PairingPayloadText(const NameValueList& settings, const std::string&
 }
 
 std::string PairingText(const NameValueList& settings) {
-  return EncryptPairingText(PairingPayloadText(settings, GetMachineEsn()), PairingKey, PairingIv);
+  return EncryptPairingText(PairingPayloadText(settings, GetMachineEsn()), kPairingKey, kPairingIv);
 }
 
 bool DrawPairingSymbol(qr::TQRCode& symbol, const std::string& pairingText) {

@@ -54,11 +54,11 @@ TEST(EncryptPairingText, SettingsPayloadGivesTheTextTheAppReads) {
   const std::string payload = R"({"QRType":"PCPrinter","Type":2,"Model":1,"Addr":"192.168.1.20","Port":8212,)"
                               R"("PESN":"0F8A2C44-7B1D-4E9A-9C3B-5D6E7F8091A2"})";
   ASSERT_EQ(payload.size(), 121u);
-  EXPECT_EQ(EncryptPairingText(payload, PairingKey, PairingIv),
+  EXPECT_EQ(EncryptPairingText(payload, kPairingKey, kPairingIv),
             "5rgI/aSkU+PwTh6cDLnq1lHzWfZpksQh2LxsyOVTDIpqImevyrSmIfXtJqbNmqPI+iZ8QT+o4Wtc\r\n"
             "eJ9nilXmZJJd0ce8NpYH9AiK49x106TsErfpBe2XyEe7Sk7EtJLd8U2Tp4OgqVYoDRR3HPStKIRj\r\n"
             "9oc+dd6U9wy+Xhl7mrM=");
-  EXPECT_EQ(test::ToHex(std::string(PairingKey)), "6b777a7166687462");
+  EXPECT_EQ(test::ToHex(std::string(kPairingKey)), "6b777a7166687462");
 }
 
 TEST(EncryptPairingText, SizesOfShortestAndLongestPayloads) {
@@ -68,12 +68,12 @@ TEST(EncryptPairingText, SizesOfShortestAndLongestPayloads) {
   };
   for (const Case c : {Case{114, 164}, Case{119, 164}, Case{120, 176}, Case{125, 176}}) {
     SCOPED_TRACE(c.json);
-    const std::string text = EncryptPairingText(std::string(c.json, '{'), PairingKey, PairingIv);
+    const std::string text = EncryptPairingText(std::string(c.json, '{'), kPairingKey, kPairingIv);
     EXPECT_EQ(text.size(), c.text);
     EXPECT_EQ(Lines(text).size(), 3u);
   }
   // Empty data: one padding block, 12 characters ending in "=".
-  const std::string empty = EncryptPairingText("", PairingKey, PairingIv);
+  const std::string empty = EncryptPairingText("", kPairingKey, kPairingIv);
   EXPECT_EQ(empty.size(), 12u);
   EXPECT_EQ(empty.back(), '=');
 }

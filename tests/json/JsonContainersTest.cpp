@@ -18,50 +18,50 @@ namespace {
 class JsonListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    list.AppendChild(std::make_unique<TJSONnumber>(1));
-    list.AppendChild(std::make_unique<TJSONstring>(u"two"));
-    list.AppendChild(std::make_unique<TJSONboolean>(true));
-    list.AppendChild(std::make_unique<TJSONnull>());
-    list.AppendChild(std::make_unique<TJSONnumber>(-2.7L));
-    list.AppendChild(std::make_unique<TJSONlist>());
+    list_.AppendChild(std::make_unique<TJSONnumber>(1));
+    list_.AppendChild(std::make_unique<TJSONstring>(u"two"));
+    list_.AppendChild(std::make_unique<TJSONboolean>(true));
+    list_.AppendChild(std::make_unique<TJSONnull>());
+    list_.AppendChild(std::make_unique<TJSONnumber>(-2.7L));
+    list_.AppendChild(std::make_unique<TJSONlist>());
   }
 
-  TJSONlist list;
+  TJSONlist list_;
 };
 
 TEST_F(JsonListTest, OutOfRangeIndexesGiveNothing) {
-  for (const int index : {-1, list.ChildCount(), 1000}) {
-    EXPECT_EQ(list.ChildAt(index), nullptr) << index;
-    EXPECT_EQ(list.IntAt(index), 0) << index;
-    EXPECT_EQ(list.AnsiStringAt(index), "") << index;
-    EXPECT_EQ(list.WideStringAt(index), u"") << index;
-    EXPECT_EQ(list.DoubleAt(index), 0.0) << index;
-    EXPECT_FALSE(list.BoolAt(index)) << index;
-    list.DeleteChild(index);
-    list.ReplaceChildAt(index, std::make_unique<TJSONnull>());
-    EXPECT_EQ(list.ChildCount(), 6) << index;
+  for (const int index : {-1, list_.ChildCount(), 1000}) {
+    EXPECT_EQ(list_.ChildAt(index), nullptr) << index;
+    EXPECT_EQ(list_.IntAt(index), 0) << index;
+    EXPECT_EQ(list_.AnsiStringAt(index), "") << index;
+    EXPECT_EQ(list_.WideStringAt(index), u"") << index;
+    EXPECT_EQ(list_.DoubleAt(index), 0.0) << index;
+    EXPECT_FALSE(list_.BoolAt(index)) << index;
+    list_.DeleteChild(index);
+    list_.ReplaceChildAt(index, std::make_unique<TJSONnull>());
+    EXPECT_EQ(list_.ChildCount(), 6) << index;
   }
 }
 
 TEST_F(JsonListTest, ChildWithNameNamesTheIndex) {
   std::string name;
-  EXPECT_EQ(list.ChildWithName(2, name), list.ChildAt(2));
+  EXPECT_EQ(list_.ChildWithName(2, name), list_.ChildAt(2));
   EXPECT_EQ(name, "2");
-  EXPECT_EQ(list.ChildWithName(-1, name), nullptr);
+  EXPECT_EQ(list_.ChildWithName(-1, name), nullptr);
   EXPECT_EQ(name, "-1");
 }
 
 TEST_F(JsonListTest, TypedReadsTakeOnlyTheirOwnKind) {
-  EXPECT_EQ(list.IntAt(0), 1);
-  EXPECT_EQ(list.IntAt(4), -2);  // truncated toward zero
-  EXPECT_EQ(list.DoubleAt(4), -2.7);
-  EXPECT_EQ(list.WideStringAt(1), u"two");
-  EXPECT_EQ(list.AnsiStringAt(1), "two");
-  EXPECT_TRUE(list.BoolAt(2));
+  EXPECT_EQ(list_.IntAt(0), 1);
+  EXPECT_EQ(list_.IntAt(4), -2);  // truncated toward zero
+  EXPECT_EQ(list_.DoubleAt(4), -2.7);
+  EXPECT_EQ(list_.WideStringAt(1), u"two");
+  EXPECT_EQ(list_.AnsiStringAt(1), "two");
+  EXPECT_TRUE(list_.BoolAt(2));
 
   const std::function<void()> wrongKind[] = {
-      [&] { list.IntAt(1); },        [&] { list.DoubleAt(2); }, [&] { list.WideStringAt(0); },
-      [&] { list.AnsiStringAt(3); }, [&] { list.BoolAt(0); },   [&] { list.IntAt(5); },
+      [&] { list_.IntAt(1); },        [&] { list_.DoubleAt(2); }, [&] { list_.WideStringAt(0); },
+      [&] { list_.AnsiStringAt(3); }, [&] { list_.BoolAt(0); },   [&] { list_.IntAt(5); },
   };
   for (std::size_t i = 0; i < std::size(wrongKind); ++i) {
     EXPECT_THROW(wrongKind[i](), InvalidCastError) << "read " << i;
@@ -79,35 +79,35 @@ TEST(JsonListIntAtTest, NumbersBeyond32BitsOverflow) {
 }
 
 TEST_F(JsonListTest, AppendRefusesNoneAndReturnsTheNewIndex) {
-  EXPECT_EQ(list.AppendChild(nullptr), -1);
-  EXPECT_EQ(list.ChildCount(), 6);
-  EXPECT_EQ(list.AppendChild(std::make_unique<TJSONnull>()), 6);
+  EXPECT_EQ(list_.AppendChild(nullptr), -1);
+  EXPECT_EQ(list_.ChildCount(), 6);
+  EXPECT_EQ(list_.AppendChild(std::make_unique<TJSONnull>()), 6);
 }
 
 TEST_F(JsonListTest, DeleteMovesLaterItemsDown) {
-  TJSONbase* third = list.ChildAt(2);
-  list.DeleteChild(1);
-  EXPECT_EQ(list.ChildCount(), 5);
-  EXPECT_EQ(list.ChildAt(1), third);
-  EXPECT_EQ(list.IndexOfChild(third), 1);
+  TJSONbase* third = list_.ChildAt(2);
+  list_.DeleteChild(1);
+  EXPECT_EQ(list_.ChildCount(), 5);
+  EXPECT_EQ(list_.ChildAt(1), third);
+  EXPECT_EQ(list_.IndexOfChild(third), 1);
 }
 
 TEST_F(JsonListTest, ReplaceStoresInPlace) {
   auto replacement = std::make_unique<TJSONstring>(u"new");
   TJSONbase* stored = replacement.get();
-  list.ReplaceChildAt(0, std::move(replacement));
-  EXPECT_EQ(list.ChildAt(0), stored);
-  EXPECT_EQ(list.ChildCount(), 6);
+  list_.ReplaceChildAt(0, std::move(replacement));
+  EXPECT_EQ(list_.ChildAt(0), stored);
+  EXPECT_EQ(list_.ChildCount(), 6);
 }
 
 TEST_F(JsonListTest, IndexOfChildFindsThatVeryObject) {
   TJSONnumber equalButOther(1);
-  EXPECT_EQ(list.IndexOfChild(list.ChildAt(3)), 3);
-  EXPECT_EQ(list.IndexOfChild(&equalButOther), -1);
+  EXPECT_EQ(list_.IndexOfChild(list_.ChildAt(3)), 3);
+  EXPECT_EQ(list_.IndexOfChild(&equalButOther), -1);
 }
 
 TEST_F(JsonListTest, ContainersHaveNoScalar) {
-  EXPECT_TRUE(list.AsVariant().IsNull());
+  EXPECT_TRUE(list_.AsVariant().IsNull());
   EXPECT_TRUE(TJSONobject(false).AsVariant().IsNull());
 }
 

@@ -80,31 +80,31 @@ TEST(JsonObjectTest, AddFieldWrapsTextAndIntegers) {
 class JsonObjectReadsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    object.AddField(u"n", Number(-2.7L));
-    object.AddField(u"s", std::string("text"));
-    object.AddField(u"b", std::make_unique<TJSONboolean>(true));
-    object.AddField(u"z", std::make_unique<TJSONnull>());
-    object.AddField(u"l", std::make_unique<TJSONlist>());
+    object_.AddField(u"n", Number(-2.7L));
+    object_.AddField(u"s", std::string("text"));
+    object_.AddField(u"b", std::make_unique<TJSONboolean>(true));
+    object_.AddField(u"z", std::make_unique<TJSONnull>());
+    object_.AddField(u"l", std::make_unique<TJSONlist>());
   }
 
-  TJSONobject object{false};
+  TJSONobject object_{false};
 };
 
 TEST_F(JsonObjectReadsTest, TypedReadsLookAtTheFieldValue) {
-  EXPECT_EQ(object.IntAt(0), -2);
-  EXPECT_EQ(object.DoubleAt(0), -2.7);
-  EXPECT_EQ(object.AnsiStringAt(1), "text");
-  EXPECT_EQ(object.WideStringAt(1), u"text");
-  EXPECT_TRUE(object.BoolAt(2));
-  EXPECT_EQ(object.IntAt(5), 0);
+  EXPECT_EQ(object_.IntAt(0), -2);
+  EXPECT_EQ(object_.DoubleAt(0), -2.7);
+  EXPECT_EQ(object_.AnsiStringAt(1), "text");
+  EXPECT_EQ(object_.WideStringAt(1), u"text");
+  EXPECT_TRUE(object_.BoolAt(2));
+  EXPECT_EQ(object_.IntAt(5), 0);
 }
 
 TEST_F(JsonObjectReadsTest, AnsiStringAtIsEmptyForValuesWithoutScalar) {
-  EXPECT_EQ(object.AnsiStringAt(3), "");
-  EXPECT_EQ(object.AnsiStringAt(4), "");
-  EXPECT_THROW(object.AnsiStringAt(0), InvalidCastError);
-  EXPECT_THROW(object.WideStringAt(3), InvalidCastError);  // only AnsiStringAt spares nulls
-  EXPECT_THROW(object.IntAt(1), InvalidCastError);
+  EXPECT_EQ(object_.AnsiStringAt(3), "");
+  EXPECT_EQ(object_.AnsiStringAt(4), "");
+  EXPECT_THROW(object_.AnsiStringAt(0), InvalidCastError);
+  EXPECT_THROW(object_.WideStringAt(3), InvalidCastError);  // only AnsiStringAt spares nulls
+  EXPECT_THROW(object_.IntAt(1), InvalidCastError);
 }
 
 TEST(JsonObjectTest, ItemThatIsNoPairFailsTheFieldAccessors) {

@@ -99,7 +99,7 @@ TEST(HttpServerLifecycle, RestartsOnTheSamePortRightAfterServing) {
 
 TEST(HttpServerLifecycle, ConnectionThreadsServeOneConnectionAfterAnotherAndEndWhenIdle) {
   RecordingServer server;
-  server.server.IdleThreadLifetime = std::chrono::milliseconds(300);
+  server.server.idleThreadLifetime = std::chrono::milliseconds(300);
   server.Start();
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(Answered200(Exchange(server.Port(), kJob)));
   // One after another, they need a thread or two (the next connection may
@@ -115,7 +115,7 @@ TEST(HttpServerLifecycle, ConnectionThreadsServeOneConnectionAfterAnotherAndEndW
 
 TEST(HttpServerLifecycle, StopDoesNotWaitForIdleConnectionThreadsToTimeOut) {
   RecordingServer server;
-  server.server.IdleThreadLifetime = std::chrono::minutes(10);
+  server.server.idleThreadLifetime = std::chrono::minutes(10);
   server.Start();
   EXPECT_TRUE(Answered200(Exchange(server.Port(), kJob)));
   const auto start = std::chrono::steady_clock::now();

@@ -37,60 +37,60 @@ std::uint16_t CodeOf(const ClientFrame& frame) {
 class WebSocketClientTest : public ::testing::Test {
  protected:
   WebSocketClientTest() {
-    client.Host = "127.0.0.1";
-    client.Port = server.Port();
-    client.Options.Parameters = "/web/socket?guid=X";
-    client.OnConnect = [this](WebSocketConnection*) { events.push_back("connect"); };
-    client.OnDisconnect = [this](WebSocketConnection*, std::uint16_t code) {
-      events.push_back("disconnect " + std::to_string(code));
+    client_.Host = "127.0.0.1";
+    client_.Port = server_.Port();
+    client_.Options.Parameters = "/web/socket?guid=X";
+    client_.OnConnect = [this](WebSocketConnection*) { events_.push_back("connect"); };
+    client_.OnDisconnect = [this](WebSocketConnection*, std::uint16_t code) {
+      events_.push_back("disconnect " + std::to_string(code));
     };
-    client.OnMessage = [this](WebSocketConnection*, const std::string& text) { events.push_back("message " + text); };
-    client.OnBinary = [this](WebSocketConnection*, const std::string& data) { events.push_back("binary " + data); };
-    client.OnError = [this](WebSocketConnection*, const std::string& text) { events.push_back("error " + text); };
-    client.OnException = [this](WebSocketConnection*, const std::string& text) {
-      events.push_back("exception " + text);
+    client_.OnMessage = [this](WebSocketConnection*, const std::string& text) { events_.push_back("message " + text); };
+    client_.OnBinary = [this](WebSocketConnection*, const std::string& data) { events_.push_back("binary " + data); };
+    client_.OnError = [this](WebSocketConnection*, const std::string& text) { events_.push_back("error " + text); };
+    client_.OnException = [this](WebSocketConnection*, const std::string& text) {
+      events_.push_back("exception " + text);
     };
   }
 
   // Connects and completes the handshake; the peer is the server's side.
   std::unique_ptr<ScriptedPeer> Open() {
-    events.clear();
-    client.SetActive(true);
-    auto peer = server.Accept();
+    events_.clear();
+    client_.SetActive(true);
+    auto peer = server_.Accept();
     if (!peer) return nullptr;
     peer->AcceptHandshake();
     EXPECT_TRUE(WaitForEvents(1));
-    EXPECT_EQ(events, std::vector<std::string>{"connect"});
-    events.clear();
+    EXPECT_EQ(events_, std::vector<std::string>{"connect"});
+    events_.clear();
     return peer;
   }
 
   bool WaitForEvents(std::size_t count) {
-    return test::ServeUntil(ui, [&] { return events.size() >= count; });
+    return test::ServeUntil(ui_, [&] { return events_.size() >= count; });
   }
   bool WaitForDisconnect() {
-    return test::ServeUntil(ui, [&] {
-      for (const auto& event : events) {
+    return test::ServeUntil(ui_, [&] {
+      for (const auto& event : events_) {
         if (event.rfind("disconnect", 0) == 0) return true;
       }
       return false;
     });
   }
 
-  platform::EventLoopDispatcher ui;
-  ScriptedServer server;
-  WebSocketClient client{ui};
-  std::vector<std::string> events;
+  platform::EventLoopDispatcher ui_;
+  ScriptedServer server_;
+  WebSocketClient client_{ui_};
+  std::vector<std::string> events_;
 };
 
 TEST_F(WebSocketClientTest, OpeningRequestIsTheFixedLinesInOrderWithAVerifiableKey) {
-  client.Port = server.Port();
-  client.SetActive(true);
-  EXPECT_TRUE(client.Active());
-  auto peer = server.Accept();
+  client_.Port = server_.Port();
+  client_.SetActive(true);
+  EXPECT_TRUE(client_.Active());
+  auto peer = server_.Accept();
   ASSERT_TRUE(peer);
   const std::string request = peer->ReadRequest();
-  const std::string port = std::to_string(server.Port());
+  const std::string port = std::to_string(server_.Port());
   const std::regex expected(
       "GET /web/socket\\?guid=X HTTP/1\\.1\r\n"
       "Host: 127\\.0\\.0\\.1:" +
@@ -106,17 +106,17 @@ TEST_F(WebSocketClientTest, OpeningRequestIsTheFixedLinesInOrderWithAVerifiableK
   ASSERT_EQ(DecodeBase64(match[1].str()).value_or("").size(), 16u);
   peer->Send(ScriptedPeer::AnswerFor(request));
   ASSERT_TRUE(WaitForEvents(1));
-  EXPECT_EQ(events, std::vector<std::string>{"connect"});
+  EXPECT_EQ(events_, std::vector<std::string>{"connect"});
 }
 
 TEST_F(WebSocketClientTest, TextFramesAreMaskedWithAFreshKeyAndTheShortestLength) {
   auto peer = Open();
   ASSERT_TRUE(peer);
   const std::string identity(36, 'A');
-  client.SendText(identity);
-  client.SendText(identity);
-  client.SendText("");
-  client.SendText(std::string(70000, 'x'));
+  client_.SendText(identity);
+  client_.SendText(identity);
+  client_.SendText("");
+  client_.SendText(std::string(70000, 'x'));
   const auto first = peer->ReadFrame();
   const auto second = peer->ReadFrame();
   const auto empty = peer->ReadFrame();
@@ -135,15 +135,15 @@ TEST_F(WebSocketClientTest, TextFramesAreMaskedWithAFreshKeyAndTheShortestLength
 }
 
 TEST_F(WebSocketClientTest, NothingIsSentBeforeTheHandshakeHasCompleted) {
-  client.SetActive(true);
-  auto peer = server.Accept();
+  client_.SetActive(true);
+  auto peer = server_.Accept();
   ASSERT_TRUE(peer);
   const std::string request = peer->ReadRequest();
-  client.SendText("too early");
+  client_.SendText("too early");
   EXPECT_FALSE(peer->ReadFrame(300ms));
   peer->Send(ScriptedPeer::AnswerFor(request));
   ASSERT_TRUE(WaitForEvents(1));
-  client.SendText("now");
+  client_.SendText("now");
   const auto frame = peer->ReadFrame();
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->payload, "now");
@@ -182,17 +182,17 @@ TEST_F(WebSocketClientTest, TheAnswerIsCheckedBeforeAnyFrame) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    events.clear();
-    client.SetActive(true);
-    auto peer = server.Accept();
+    events_.clear();
+    client_.SetActive(true);
+    auto peer = server_.Accept();
     ASSERT_TRUE(peer);
     peer->Send(c.answer(peer->ReadRequest()));
     ASSERT_TRUE(WaitForEvents(c.events.size()));
-    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(events_, c.events);
     if (c.events.size() == 2) {
       EXPECT_TRUE(peer->WaitForEnd());
     }
-    client.SetActive(false);
+    client_.SetActive(false);
   }
 }
 
@@ -233,8 +233,8 @@ TEST_F(WebSocketClientTest, BrokenFramesAndCloseFramesEndTheConnectionWithTheRig
     EXPECT_EQ(CodeOf(*close), c.closeSent);
     EXPECT_TRUE(peer->WaitForEnd());  // closed right after the close frame
     ASSERT_TRUE(WaitForEvents(c.events.size()));
-    EXPECT_EQ(events, c.events);
-    EXPECT_FALSE(client.Active());
+    EXPECT_EQ(events_, c.events);
+    EXPECT_FALSE(client_.Active());
   }
 }
 
@@ -246,12 +246,12 @@ TEST_F(WebSocketClientTest, FragmentsMakeOneMessageAndAPingBetweenThemIsAnswered
   ASSERT_TRUE(pong);
   EXPECT_EQ(pong->Opcode(), 0xA);
   EXPECT_EQ(pong->payload, "are you there");
-  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(events_.empty());
   peer->Send(ServerFrame(0x0, "\xff\xfe", true));  // not UTF-8: delivered unchanged
   peer->Send(ServerFrame(0x1, std::string(70000, 'j')));
   ASSERT_TRUE(WaitForEvents(2));
-  EXPECT_EQ(events[0], "message abcd\xff\xfe");
-  EXPECT_EQ(events[1], "message " + std::string(70000, 'j'));
+  EXPECT_EQ(events_[0], "message abcd\xff\xfe");
+  EXPECT_EQ(events_[1], "message " + std::string(70000, 'j'));
 }
 
 // The UI thread is busy elsewhere (the test does not serve it) while the
@@ -273,7 +273,7 @@ TEST_F(WebSocketClientTest, MessagesBeyondTheReceiveQueueLimitEndTheConnectionAn
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    client.ReceiveQueueLimit = c.limit;
+    client_.ReceiveQueueLimit = c.limit;
     auto peer = Open();
     ASSERT_TRUE(peer);
     std::string flood;
@@ -296,8 +296,8 @@ TEST_F(WebSocketClientTest, MessagesBeyondTheReceiveQueueLimitEndTheConnectionAn
     }
     EXPECT_TRUE(peer->WaitForEnd());
     ASSERT_TRUE(WaitForEvents(expected.size()));
-    EXPECT_EQ(events, expected);
-    EXPECT_FALSE(client.Active());
+    EXPECT_EQ(events_, expected);
+    EXPECT_FALSE(client_.Active());
   }
 }
 
@@ -314,17 +314,17 @@ TEST_F(WebSocketClientTest, APeerThatGoesAwayGivesOneDisconnectWithoutError) {
       peer.reset();
     }
     ASSERT_TRUE(WaitForDisconnect());
-    EXPECT_EQ(events, (std::vector<std::string>{"message last words", "disconnect 0"}));
-    events.clear();
+    EXPECT_EQ(events_, (std::vector<std::string>{"message last words", "disconnect 0"}));
+    events_.clear();
   }
 }
 
 TEST_F(WebSocketClientTest, ClosingOnTheUiThreadDeliversTheDisconnectionBeforeReturning) {
   auto peer = Open();
   ASSERT_TRUE(peer);
-  client.SetActive(false);
-  EXPECT_EQ(events, std::vector<std::string>{"disconnect 0"});
-  EXPECT_FALSE(client.Active());
+  client_.SetActive(false);
+  EXPECT_EQ(events_, std::vector<std::string>{"disconnect 0"});
+  EXPECT_FALSE(client_.Active());
   EXPECT_TRUE(peer->WaitForEnd());
   EXPECT_FALSE(peer->ReadFrame(100ms));  // no close frame was sent
 }
@@ -332,51 +332,51 @@ TEST_F(WebSocketClientTest, ClosingOnTheUiThreadDeliversTheDisconnectionBeforeRe
 TEST_F(WebSocketClientTest, EachEventIsDeliveredOnceAlsoWhenAHandlerClosesTheConnection) {
   auto peer = Open();
   ASSERT_TRUE(peer);
-  client.OnMessage = [this](WebSocketConnection*, const std::string& text) {
-    events.push_back("message " + text);
-    if (text == "one") client.SetActive(false);
-    events.push_back("end of " + text);
+  client_.OnMessage = [this](WebSocketConnection*, const std::string& text) {
+    events_.push_back("message " + text);
+    if (text == "one") client_.SetActive(false);
+    events_.push_back("end of " + text);
   };
   peer->Send(ServerFrame(0x1, "one") + ServerFrame(0x1, "two"));
   ASSERT_TRUE(WaitForDisconnect());
   // "two" was queued before the disconnection, so it comes before it, inside
   // the handler of "one" that closed the connection.
-  EXPECT_EQ(events,
+  EXPECT_EQ(events_,
             (std::vector<std::string>{"message one", "message two", "end of two", "disconnect 0", "end of one"}));
-  ui.ProcessPending();
-  EXPECT_EQ(events.size(), 5u);
+  ui_.ProcessPending();
+  EXPECT_EQ(events_.size(), 5u);
 }
 
 TEST_F(WebSocketClientTest, ADisconnectHandlerCanConnectAgainAndTheNewConnectionHasItsHeartbeat) {
-  client.HeartBeat.Enabled = true;
-  client.HeartBeat.Interval = 100ms;
+  client_.HeartBeat.Enabled = true;
+  client_.HeartBeat.Interval = 100ms;
   auto peer = Open();
   ASSERT_TRUE(peer);
-  client.OnDisconnect = [this](WebSocketConnection*, std::uint16_t) {
-    events.push_back("disconnect");
-    if (events.size() == 1) client.SetActive(true);
+  client_.OnDisconnect = [this](WebSocketConnection*, std::uint16_t) {
+    events_.push_back("disconnect");
+    if (events_.size() == 1) client_.SetActive(true);
   };
   peer.reset();
   ASSERT_TRUE(WaitForEvents(1));
-  auto second = server.Accept();
+  auto second = server_.Accept();
   ASSERT_TRUE(second);
   second->AcceptHandshake();
   ASSERT_TRUE(WaitForEvents(2));
-  EXPECT_EQ(events, (std::vector<std::string>{"disconnect", "connect"}));
-  EXPECT_TRUE(client.Active());
+  EXPECT_EQ(events_, (std::vector<std::string>{"disconnect", "connect"}));
+  EXPECT_TRUE(client_.Active());
   const auto ping = second->ReadFrame();
   ASSERT_TRUE(ping);
   EXPECT_EQ(ping->Opcode(), 0x9);
 }
 
 TEST_F(WebSocketClientTest, AServerThatNeverAnswersTheHandshakeIsGivenUp) {
-  client.ConnectTimeout = 300ms;
-  client.SetActive(true);
-  auto peer = server.Accept();
+  client_.ConnectTimeout = 300ms;
+  client_.SetActive(true);
+  auto peer = server_.Accept();
   ASSERT_TRUE(peer);
   peer->ReadRequest();
   ASSERT_TRUE(WaitForDisconnect());
-  EXPECT_EQ(events, (std::vector<std::string>{"error Handshake Error: no answer from the server", "disconnect 0"}));
+  EXPECT_EQ(events_, (std::vector<std::string>{"error Handshake Error: no answer from the server", "disconnect 0"}));
   EXPECT_TRUE(peer->WaitForEnd());
 }
 
@@ -399,20 +399,20 @@ TEST_F(WebSocketClientTest, AFailedConnectDoesNotHoldTheCallerAndEndsWithAnExcep
       {"refused", closedPort, ""},
       {"unanswered", hanging.Port(), "connect timed out"},
   };
-  client.ConnectTimeout = 500ms;
+  client_.ConnectTimeout = 500ms;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    events.clear();
-    client.Port = c.port;
+    events_.clear();
+    client_.Port = c.port;
     const auto before = std::chrono::steady_clock::now();
-    client.SetActive(true);
+    client_.SetActive(true);
     EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);
-    EXPECT_TRUE(events.empty());  // the outcome comes later, as events
+    EXPECT_TRUE(events_.empty());  // the outcome comes later, as events
     ASSERT_TRUE(WaitForDisconnect());
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].rfind("exception " + c.exception, 0), 0u) << events[0];
-    EXPECT_EQ(events[1], "disconnect 0");
-    EXPECT_FALSE(client.Active());
+    ASSERT_EQ(events_.size(), 2u);
+    EXPECT_EQ(events_[0].rfind("exception " + c.exception, 0), 0u) << events_[0];
+    EXPECT_EQ(events_[1], "disconnect 0");
+    EXPECT_FALSE(client_.Active());
   }
 }
 
@@ -422,37 +422,37 @@ TEST_F(WebSocketClientTest, AFailedConnectDoesNotHoldTheCallerAndEndsWithAnExcep
 TEST_F(WebSocketClientTest, ClosingDuringAHangingConnectReturnsAtOnceAndNothingOfItComesLater) {
   test::HangingListener hanging;
   ASSERT_TRUE(hanging.Hangs());
-  client.Port = hanging.Port();
-  client.ConnectTimeout = 500ms;
+  client_.Port = hanging.Port();
+  client_.ConnectTimeout = 500ms;
   // Ids, not addresses: the new connection may be made where the old one was.
   std::uint64_t abandoned = 0;
-  client.OnDisconnect = [&](WebSocketConnection* connection, std::uint16_t code) {
+  client_.OnDisconnect = [&](WebSocketConnection* connection, std::uint16_t code) {
     abandoned = connection->Id();
-    events.push_back("disconnect " + std::to_string(code));
+    events_.push_back("disconnect " + std::to_string(code));
   };
-  client.SetActive(true);
-  EXPECT_TRUE(client.Active());
+  client_.SetActive(true);
+  EXPECT_TRUE(client_.Active());
   std::this_thread::sleep_for(100ms);  // well inside the connect
   const auto before = std::chrono::steady_clock::now();
-  client.SetActive(false);
+  client_.SetActive(false);
   EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);
-  EXPECT_EQ(events, std::vector<std::string>{"disconnect 0"});
-  EXPECT_FALSE(client.Active());
+  EXPECT_EQ(events_, std::vector<std::string>{"disconnect 0"});
+  EXPECT_FALSE(client_.Active());
   // A working connection after it, held until the abandoned connect's
   // limit is long past: the UI queue ran all that time.
   std::vector<std::uint64_t> connected;
-  client.OnConnect = [&](WebSocketConnection* connection) {
+  client_.OnConnect = [&](WebSocketConnection* connection) {
     connected.push_back(connection->Id());
-    events.push_back("connect");
+    events_.push_back("connect");
   };
-  client.Port = server.Port();
-  client.SetActive(true);
-  auto peer = server.Accept();
+  client_.Port = server_.Port();
+  client_.SetActive(true);
+  auto peer = server_.Accept();
   ASSERT_TRUE(peer);
   peer->AcceptHandshake();
   test::ServeUntil(
-      ui, [] { return false; }, 1500ms);
-  EXPECT_EQ(events, (std::vector<std::string>{"disconnect 0", "connect"}));
+      ui_, [] { return false; }, 1500ms);
+  EXPECT_EQ(events_, (std::vector<std::string>{"disconnect 0", "connect"}));
   ASSERT_EQ(connected.size(), 1u);
   EXPECT_NE(connected[0], abandoned);
 }
@@ -462,7 +462,7 @@ TEST_F(WebSocketClientTest, ClosingDuringAHangingConnectReturnsAtOnceAndNothingO
 TEST_F(WebSocketClientTest, DestroyingTheClientDuringAHangingConnectEndsItAtOnce) {
   test::HangingListener hanging;
   ASSERT_TRUE(hanging.Hangs());
-  auto other = std::make_unique<WebSocketClient>(ui);
+  auto other = std::make_unique<WebSocketClient>(ui_);
   other->Host = "127.0.0.1";
   other->Port = hanging.Port();
   other->ConnectTimeout = 0ms;  // the system's own limit
@@ -474,14 +474,14 @@ TEST_F(WebSocketClientTest, DestroyingTheClientDuringAHangingConnectEndsItAtOnce
   const auto before = std::chrono::steady_clock::now();
   other.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
-  ui.ProcessPending();
+  ui_.ProcessPending();
   EXPECT_FALSE(anyEvent);
 }
 
 TEST_F(WebSocketClientTest, HeartbeatPingsCarryTheTimeAndAMissingPongEndsTheConnection) {
-  client.HeartBeat.Enabled = true;
-  client.HeartBeat.Interval = 100ms;
-  client.HeartBeat.Timeout = 400ms;
+  client_.HeartBeat.Enabled = true;
+  client_.HeartBeat.Interval = 100ms;
+  client_.HeartBeat.Timeout = 400ms;
   auto peer = Open();
   ASSERT_TRUE(peer);
   const auto ping = peer->ReadFrame();
@@ -492,13 +492,13 @@ TEST_F(WebSocketClientTest, HeartbeatPingsCarryTheTimeAndAMissingPongEndsTheConn
   peer->Send(ServerFrame(0xA, ping->payload));  // answered: no event
   // Later pings stay unanswered.
   ASSERT_TRUE(WaitForDisconnect());
-  EXPECT_EQ(events, (std::vector<std::string>{"exception HeartBeat Timeout exceeded.", "disconnect 0"}));
+  EXPECT_EQ(events_, (std::vector<std::string>{"exception HeartBeat Timeout exceeded.", "disconnect 0"}));
   EXPECT_TRUE(peer->WaitForEnd());
 }
 
 TEST_F(WebSocketClientTest, APongThatMatchesNoOutstandingPingIsAnError) {
-  client.HeartBeat.Enabled = true;
-  client.HeartBeat.Interval = 100ms;
+  client_.HeartBeat.Enabled = true;
+  client_.HeartBeat.Interval = 100ms;
   auto peer = Open();
   ASSERT_TRUE(peer);
   const auto ping = peer->ReadFrame();
@@ -511,16 +511,16 @@ TEST_F(WebSocketClientTest, APongThatMatchesNoOutstandingPingIsAnError) {
   EXPECT_EQ(close->Opcode(), 0x8);
   EXPECT_EQ(CodeOf(*close), 1000);
   ASSERT_TRUE(WaitForEvents(2));
-  EXPECT_EQ(events, (std::vector<std::string>{"disconnect 0", "error Received Pong is different from Sent Ping"}));
+  EXPECT_EQ(events_, (std::vector<std::string>{"disconnect 0", "error Received Pong is different from Sent Ping"}));
 }
 
 // A server that keeps talking needs no probe; one that goes quiet is asked
 // with a ping long before the next regular one, and its silence ends the link.
 TEST_F(WebSocketClientTest, AQuietServerIsProbedWithAPingAndItsSilenceEndsTheConnection) {
-  client.HeartBeat.Enabled = true;
-  client.HeartBeat.Interval = 1h;
-  client.HeartBeat.IdleProbe = 300ms;
-  client.HeartBeat.Timeout = 400ms;
+  client_.HeartBeat.Enabled = true;
+  client_.HeartBeat.Interval = 1h;
+  client_.HeartBeat.IdleProbe = 300ms;
+  client_.HeartBeat.Timeout = 400ms;
   auto peer = Open();
   ASSERT_TRUE(peer);
   auto quietSince = std::chrono::steady_clock::now();
@@ -534,8 +534,8 @@ TEST_F(WebSocketClientTest, AQuietServerIsProbedWithAPingAndItsSilenceEndsTheCon
   EXPECT_EQ(probe->Opcode(), 0x9);
   EXPECT_GE(std::chrono::steady_clock::now() - quietSince, 250ms);
   ASSERT_TRUE(WaitForDisconnect());
-  ASSERT_GE(events.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),
+  ASSERT_GE(events_.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(events_.end() - 2, events_.end()),
             (std::vector<std::string>{"exception HeartBeat Timeout exceeded.", "disconnect 0"}));
 }
 

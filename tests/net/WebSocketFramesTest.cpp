@@ -43,7 +43,7 @@ TEST(WebSocketFramesTest, ClientFramesUseTheShortestLengthFormAndMaskEveryByte) 
     SCOPED_TRACE(c.length);
     std::string payload(c.length, '\0');
     for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7);
-    const std::string frame = EncodeFrame(opText, payload, key);
+    const std::string frame = EncodeFrame(OpText, payload, key);
     ASSERT_EQ(frame.size(), 1 + c.lengthBytes.size() + 4 + c.length);
     EXPECT_EQ(static_cast<std::uint8_t>(frame[0]), 0x81);
     EXPECT_EQ(frame.substr(1, c.lengthBytes.size()), c.lengthBytes);
@@ -55,18 +55,18 @@ TEST(WebSocketFramesTest, ClientFramesUseTheShortestLengthFormAndMaskEveryByte) 
 }
 
 TEST(WebSocketFramesTest, FragmentsWithAControlFrameBetweenThemMakeOneMessage) {
-  const std::string bytes = ServerFrame(opText, "Hel", false) + ServerFrame(opContinuation, "lo, ", false) +
-                            ServerFrame(opPing, "p") + ServerFrame(opContinuation, "world") +
-                            ServerFrame(opBinary, std::string(70000, 'b'));
+  const std::string bytes = ServerFrame(OpText, "Hel", false) + ServerFrame(OpContinuation, "lo, ", false) +
+                            ServerFrame(OpPing, "p") + ServerFrame(OpContinuation, "world") +
+                            ServerFrame(OpBinary, std::string(70000, 'b'));
   for (const bool byteByByte : {false, true}) {
     const auto out = Read(bytes, kMaxMessageSize, byteByByte);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0].kind, Kind::Ping);
     EXPECT_EQ(out[0].payload, "p");
     EXPECT_EQ(out[1].kind, Kind::Message);
-    EXPECT_EQ(out[1].opcode, opText);
+    EXPECT_EQ(out[1].opcode, OpText);
     EXPECT_EQ(out[1].payload, "Hello, world");
-    EXPECT_EQ(out[2].opcode, opBinary);
+    EXPECT_EQ(out[2].opcode, OpBinary);
     EXPECT_EQ(out[2].payload.size(), 70000u);
   }
 }
@@ -89,27 +89,27 @@ TEST(WebSocketFramesTest, ProtocolErrorsCarryTheirTextAndCloseCode) {
     std::uint16_t reply;
   };
   const std::vector<Case> cases = {
-      {ServerFrame(opContinuation, "x"), "Unfragmented message after continuation frame with FIN", 1002},
-      {ServerFrame(opText, "a", false) + ServerFrame(opText, "b"),
-       "OpCode error, received opText after Continuation not finished", 1002},
-      {ServerFrame(opText, "a", false) + ServerFrame(opBinary, "b"),
-       "OpCode error, received opBinary after Continuation not finished", 1002},
-      {ServerFrame(opText, "x", true, 0x10), "Invalid value of RSV while no Extension Negotiated", 1002},
-      {ServerFrame(opPing, "x", false), "Control Message must not be fragmented", 1002},
+      {ServerFrame(OpContinuation, "x"), "Unfragmented message after continuation frame with FIN", 1002},
+      {ServerFrame(OpText, "a", false) + ServerFrame(OpText, "b"),
+       "OpCode error, received OpText after Continuation not finished", 1002},
+      {ServerFrame(OpText, "a", false) + ServerFrame(OpBinary, "b"),
+       "OpCode error, received OpBinary after Continuation not finished", 1002},
+      {ServerFrame(OpText, "x", true, 0x10), "Invalid value of RSV while no Extension Negotiated", 1002},
+      {ServerFrame(OpPing, "x", false), "Control Message must not be fragmented", 1002},
       {ServerFrame(0x3, "x"), "Invalid Control OptCode", 1002},
       {ServerFrame(0xB, "x"), "Invalid Control OptCode", 1002},
-      {ServerFrame(opPing, std::string(126, 'p')),
+      {ServerFrame(OpPing, std::string(126, 'p')),
        "Control frames are only allowed to have payload up to and including 125 octets", 1002},
-      {ServerFrame(opClose, "x"), "Invalid Payload length for close code", 1002},
+      {ServerFrame(OpClose, "x"), "Invalid Payload length for close code", 1002},
       // A length the client cannot hold is refused before anything is kept.
       {std::string("\x82\x7F\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 10), "Message too big: more than 1000 bytes", 1009},
       {std::string("\x82\x7F\x80\x00\x00\x00\x00\x00\x00\x00", 10), "Message too big: more than 1000 bytes", 1009},
-      {ServerFrame(opText, std::string(600, 'a'), false) + ServerFrame(opContinuation, std::string(600, 'b')),
+      {ServerFrame(OpText, std::string(600, 'a'), false) + ServerFrame(OpContinuation, std::string(600, 'b')),
        "Message too big: more than 1000 bytes", 1009},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
-    const auto out = Read(c.bytes + ServerFrame(opText, "after the error"), 1000);
+    const auto out = Read(c.bytes + ServerFrame(OpText, "after the error"), 1000);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].kind, Kind::Error);
     EXPECT_EQ(out[0].error, c.error);
@@ -120,21 +120,21 @@ TEST(WebSocketFramesTest, ProtocolErrorsCarryTheirTextAndCloseCode) {
 TEST(WebSocketFramesTest, CloseCodesOutsideTheAcceptedSetsAreErrors) {
   for (const int code : {1000, 1001, 1002, 1003, 1007, 1010, 1011, 3000, 4000, 4999}) {
     SCOPED_TRACE(code);
-    const auto out = Read(ServerFrame(opClose, ClosePayload(static_cast<std::uint16_t>(code)) + "reason"));
+    const auto out = Read(ServerFrame(OpClose, ClosePayload(static_cast<std::uint16_t>(code)) + "reason"));
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].kind, Kind::Close);
     EXPECT_EQ(out[0].closeCode, code);
   }
   for (const int code : {0, 999, 1004, 1005, 1006, 1012, 2999, 5000, 65535}) {
     SCOPED_TRACE(code);
-    const auto out = Read(ServerFrame(opClose, ClosePayload(static_cast<std::uint16_t>(code))));
+    const auto out = Read(ServerFrame(OpClose, ClosePayload(static_cast<std::uint16_t>(code))));
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].kind, Kind::Error);
     EXPECT_EQ(out[0].error, "Invalid close code");
     EXPECT_EQ(out[0].replyCode, 1002);
     EXPECT_EQ(out[0].closeCode, code);
   }
-  const auto empty = Read(ServerFrame(opClose, ""));
+  const auto empty = Read(ServerFrame(OpClose, ""));
   ASSERT_EQ(empty.size(), 1u);
   EXPECT_EQ(empty[0].kind, Kind::Close);
   EXPECT_EQ(empty[0].closeCode, 0);

@@ -16,60 +16,60 @@ using test::PythonWebSocketServer;
 class WebSocketRealServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server = std::make_unique<PythonWebSocketServer>();
-    PAVIX_NEED_PYTHON_SERVER(*server);
-    client.Host = "127.0.0.1";
-    client.Port = server->Port();
-    client.Options.Parameters = "web/socket?guid=ABC&v=1";
-    client.OnConnect = [this](WebSocketConnection*) { events.push_back("connect"); };
-    client.OnDisconnect = [this](WebSocketConnection*, std::uint16_t code) {
-      events.push_back("disconnect " + std::to_string(code));
+    server_ = std::make_unique<PythonWebSocketServer>();
+    PAVIX_NEED_PYTHON_SERVER(*server_);
+    client_.Host = "127.0.0.1";
+    client_.Port = server_->Port();
+    client_.Options.Parameters = "web/socket?guid=ABC&v=1";
+    client_.OnConnect = [this](WebSocketConnection*) { events_.push_back("connect"); };
+    client_.OnDisconnect = [this](WebSocketConnection*, std::uint16_t code) {
+      events_.push_back("disconnect " + std::to_string(code));
     };
-    client.OnMessage = [this](WebSocketConnection*, const std::string& text) { events.push_back("message " + text); };
-    client.OnError = [this](WebSocketConnection*, const std::string& text) { events.push_back("error " + text); };
+    client_.OnMessage = [this](WebSocketConnection*, const std::string& text) { events_.push_back("message " + text); };
+    client_.OnError = [this](WebSocketConnection*, const std::string& text) { events_.push_back("error " + text); };
   }
 
   std::optional<std::string> Report(const std::string& prefix) {
     std::optional<std::string> report;
-    platform::RunServingUi(ui, [&] { report = server->Next(prefix); });
+    platform::RunServingUi(ui_, [&] { report = server_->Next(prefix); });
     return report;
   }
   bool WaitForEvents(std::size_t count) {
-    return test::ServeUntil(ui, [&] { return events.size() >= count; });
+    return test::ServeUntil(ui_, [&] { return events_.size() >= count; });
   }
 
-  platform::EventLoopDispatcher ui;
-  std::unique_ptr<PythonWebSocketServer> server;
-  WebSocketClient client{ui};
-  std::vector<std::string> events;
+  platform::EventLoopDispatcher ui_;
+  std::unique_ptr<PythonWebSocketServer> server_;
+  WebSocketClient client_{ui_};
+  std::vector<std::string> events_;
 };
 
 TEST_F(WebSocketRealServerTest, TalksWithARealServerBothWays) {
-  client.SetActive(true);
+  client_.SetActive(true);
   ASSERT_TRUE(WaitForEvents(1));
-  ASSERT_EQ(events, std::vector<std::string>{"connect"});
+  ASSERT_EQ(events_, std::vector<std::string>{"connect"});
   EXPECT_EQ(Report("connect "), "connect /web/socket?guid=ABC&v=1");
 
   const std::string text = "h\xC3\xA9llo " + std::string(300, 'x');
-  client.SendText(text);
-  client.SendText("");
+  client_.SendText(text);
+  client_.SendText("");
   EXPECT_EQ(Report("text "), "text " + PythonWebSocketServer::Hex(text));
   EXPECT_EQ(Report("text"), "text ");
 
-  server->Command("send " + PythonWebSocketServer::Hex("job \xE2\x9C\x93"));
-  server->Command("sendparts " + PythonWebSocketServer::Hex("one ") + " " + PythonWebSocketServer::Hex("two ") + " " +
-                  PythonWebSocketServer::Hex("three"));
-  server->Command("ping " + PythonWebSocketServer::Hex("are you there"));
+  server_->Command("send " + PythonWebSocketServer::Hex("job \xE2\x9C\x93"));
+  server_->Command("sendparts " + PythonWebSocketServer::Hex("one ") + " " + PythonWebSocketServer::Hex("two ") + " " +
+                   PythonWebSocketServer::Hex("three"));
+  server_->Command("ping " + PythonWebSocketServer::Hex("are you there"));
   EXPECT_EQ(Report("pong"), "pong");
   ASSERT_TRUE(WaitForEvents(3));
-  EXPECT_EQ(events[1], "message job \xE2\x9C\x93");
-  EXPECT_EQ(events[2], "message one two three");
+  EXPECT_EQ(events_[1], "message job \xE2\x9C\x93");
+  EXPECT_EQ(events_[2], "message one two three");
 
-  server->Command("close 1001");
+  server_->Command("close 1001");
   EXPECT_EQ(Report("closed "), "closed 1000");  // the client's answer
   ASSERT_TRUE(WaitForEvents(4));
-  EXPECT_EQ(events[3], "disconnect 1001");
-  EXPECT_FALSE(client.Active());
+  EXPECT_EQ(events_[3], "disconnect 1001");
+  EXPECT_FALSE(client_.Active());
 }
 
 }  // namespace

@@ -30,14 +30,14 @@ TEST(MemoryBitmap, PixelsAreStoredAsDeviceIndependentBitmapsHoldThem) {
 TEST(MemoryBitmap, FillIsClippedToTheBitmap) {
   struct Case {
     Rect rect;
-    std::vector<std::uint32_t> pixels;  // 3 × 2, W white, R red
+    std::vector<std::uint32_t> pixels;  // 3 × 2, kW white, kR red
   };
-  constexpr std::uint32_t W = PixelOf(kWhite);
-  constexpr std::uint32_t R = PixelOf(kRed);
+  constexpr std::uint32_t kW = PixelOf(kWhite);
+  constexpr std::uint32_t kR = PixelOf(kRed);
   const Case cases[] = {
-      {{1, 0, 2, 1}, {W, R, W, W, W, W}},     {{-5, -5, 1, 10}, {R, W, W, R, W, W}},
-      {{2, 1, 100, 100}, {W, W, W, W, W, R}}, {{2, 0, 1, 2}, {W, W, W, W, W, W}},  // right of left: nothing
-      {{10, 10, 20, 20}, {W, W, W, W, W, W}},                                      // wholly outside
+      {{1, 0, 2, 1}, {kW, kR, kW, kW, kW, kW}},     {{-5, -5, 1, 10}, {kR, kW, kW, kR, kW, kW}},
+      {{2, 1, 100, 100}, {kW, kW, kW, kW, kW, kR}}, {{2, 0, 1, 2}, {kW, kW, kW, kW, kW, kW}},  // right of left: nothing
+      {{10, 10, 20, 20}, {kW, kW, kW, kW, kW, kW}},                                            // wholly outside
   };
   for (const Case& c : cases) {
     MemoryBitmap bitmap(3, 2, {});
@@ -50,9 +50,9 @@ TEST(MemoryBitmap, ResizingKeepsTheSharedPixels) {
   MemoryBitmap bitmap(3, 2, {});
   bitmap.FillRect({0, 0, 3, 2}, kRed);
   bitmap.SetSize(2, 3);
-  constexpr std::uint32_t W = PixelOf(kWhite);
-  constexpr std::uint32_t R = PixelOf(kRed);
-  EXPECT_EQ(Pixels(bitmap), (std::vector<std::uint32_t>{R, R, R, R, W, W}));
+  constexpr std::uint32_t kW = PixelOf(kWhite);
+  constexpr std::uint32_t kR = PixelOf(kRed);
+  EXPECT_EQ(Pixels(bitmap), (std::vector<std::uint32_t>{kR, kR, kR, kR, kW, kW}));
   bitmap.SetSize(0, 0);
   EXPECT_TRUE(bitmap.Pixels().empty());
 }

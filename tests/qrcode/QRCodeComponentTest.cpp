@@ -24,82 +24,82 @@ using platform::PixelOf;
 class Component : public ::testing::Test {
  protected:
   Component() {
-    qr.OnPaintedSymbol = [this](TQRCode&, bool) { ++redraws; };
+    qr_.OnPaintedSymbol = [this](TQRCode&, bool) { ++redraws_; };
   }
-  Pixels Picture() const { return Snapshot(*qr.Picture().Bitmap()); }
+  Pixels Picture() const { return Snapshot(*qr_.Picture().Bitmap()); }
 
-  platform::RecordingClipboard clipboard;
-  TQRCode qr{platform::PortableGraphics(), &clipboard};
-  int redraws = 0;
+  platform::RecordingClipboard clipboard_;
+  TQRCode qr_{platform::PortableGraphics(), &clipboard_};
+  int redraws_ = 0;
 };
 
 TEST_F(Component, InitialState) {
-  EXPECT_EQ(qr.Width(), 105);
-  EXPECT_EQ(qr.Height(), 105);
-  EXPECT_FALSE(qr.Picture().HasGraphic());
-  EXPECT_TRUE(qr.Binary());
-  EXPECT_TRUE(qr.BinaryOperation());
-  EXPECT_EQ(qr.Mode(), TQRMode::qrSingle);
-  EXPECT_EQ(qr.Count(), 1);
-  EXPECT_EQ(qr.Column(), 16);
-  EXPECT_EQ(qr.Numbering(), TNumbering::nbrIfVoid);
-  EXPECT_EQ(qr.Version(), 1);
-  EXPECT_EQ(qr.Emode(), -1);
-  EXPECT_EQ(qr.Masktype(), -1);
-  EXPECT_EQ(qr.Pxmag(), 1);
-  EXPECT_TRUE(qr.Match());
-  EXPECT_FALSE(qr.Transparent());
-  EXPECT_EQ(qr.SymbolPicture(), TPictures::picBMP);
-  EXPECT_TRUE(qr.SymbolEnabled());
-  EXPECT_FALSE(qr.SymbolDisped());
-  EXPECT_EQ(qr.ComFont(), platform::PortableGraphics().DefaultFont());
+  EXPECT_EQ(qr_.Width(), 105);
+  EXPECT_EQ(qr_.Height(), 105);
+  EXPECT_FALSE(qr_.Picture().HasGraphic());
+  EXPECT_TRUE(qr_.Binary());
+  EXPECT_TRUE(qr_.BinaryOperation());
+  EXPECT_EQ(qr_.Mode(), TQRMode::qrSingle);
+  EXPECT_EQ(qr_.Count(), 1);
+  EXPECT_EQ(qr_.Column(), 16);
+  EXPECT_EQ(qr_.Numbering(), TNumbering::nbrIfVoid);
+  EXPECT_EQ(qr_.Version(), 1);
+  EXPECT_EQ(qr_.Emode(), -1);
+  EXPECT_EQ(qr_.Masktype(), -1);
+  EXPECT_EQ(qr_.Pxmag(), 1);
+  EXPECT_TRUE(qr_.Match());
+  EXPECT_FALSE(qr_.Transparent());
+  EXPECT_EQ(qr_.SymbolPicture(), TPictures::picBMP);
+  EXPECT_TRUE(qr_.SymbolEnabled());
+  EXPECT_FALSE(qr_.SymbolDisped());
+  EXPECT_EQ(qr_.ComFont(), platform::PortableGraphics().DefaultFont());
 }
 
 TEST_F(Component, PairingSequenceDrawsThe57PixelSymbol) {
   const std::string text = pictures::PairingText();
   ASSERT_EQ(text.size(), 176u);
-  qr.SetEclevel(0);
-  qr.SetVersion(8);
-  qr.SetCode(text);
-  EXPECT_EQ(redraws, 3);  // each setter redraws
-  ASSERT_TRUE(qr.SymbolDisped());
-  EXPECT_EQ(qr.Width(), 57);
-  EXPECT_EQ(qr.Height(), 57);
+  qr_.SetEclevel(0);
+  qr_.SetVersion(8);
+  qr_.SetCode(text);
+  EXPECT_EQ(redraws_, 3);  // each setter redraws
+  ASSERT_TRUE(qr_.SymbolDisped());
+  EXPECT_EQ(qr_.Width(), 57);
+  EXPECT_EQ(qr_.Height(), 57);
   const Pixels picture = Picture();
   EXPECT_EQ(picture, SymbolPixels(text, {.version = 8, .eclevel = 0}, {}, 1));
   EXPECT_EQ(FirstNonWhite(picture), std::make_pair(4, 4));
 }
 
 TEST_F(Component, TextThatDoesNotFitLeavesThePictureAsItWas) {
-  qr.SetVersion(8);
-  qr.SetCode(std::string(192, 'x'));
-  EXPECT_TRUE(qr.SymbolDisped());
+  qr_.SetVersion(8);
+  qr_.SetCode(std::string(192, 'x'));
+  EXPECT_TRUE(qr_.SymbolDisped());
   const Pixels fits = Picture();
 
-  EXPECT_NO_THROW(qr.SetCode(std::string(193, 'x')));
-  EXPECT_FALSE(qr.SymbolDisped());
+  EXPECT_NO_THROW(qr_.SetCode(std::string(193, 'x')));
+  EXPECT_FALSE(qr_.SymbolDisped());
   EXPECT_EQ(Picture(), fits);
 
   // Turning ClearOption on after the failure empties the picture at once.
-  qr.SetClearOption(true);
-  EXPECT_FALSE(qr.Picture().HasGraphic());
+  qr_.SetClearOption(true);
+  EXPECT_FALSE(qr_.Picture().HasGraphic());
   // From then on a failure clears by itself.
-  qr.SetCode("fits");
-  EXPECT_TRUE(qr.Picture().HasGraphic());
-  qr.SetCode(std::string(200, 'x'));
-  EXPECT_FALSE(qr.Picture().HasGraphic());
+  qr_.SetCode("fits");
+  EXPECT_TRUE(qr_.Picture().HasGraphic());
+  qr_.SetCode(std::string(200, 'x'));
+  EXPECT_FALSE(qr_.Picture().HasGraphic());
 }
 
 TEST_F(Component, CapacityFollowsModeUsedAndCount) {
-  qr.SetSymbolEnabled(false);
-  qr.SetVersion(8);
-  qr.SetCount(3);
-  EXPECT_EQ(qr.Capacity(), 3 * 279);  // alphanumeric while no mode has been used
-  qr.SetCode(std::string(30, 'a'));
-  qr.SetSymbolEnabled(true);
-  EXPECT_EQ(qr.Count(), 3);
-  EXPECT_EQ(qr.EmodeR(), kModeByte);
-  EXPECT_EQ(qr.Capacity(), 3 * 192);
+  qr_.SetSymbolEnabled(false);
+  qr_.SetVersion(8);
+  qr_.SetCount(3);
+  EXPECT_EQ(qr_.Capacity(), 3 * 279);  // alphanumeric while no mode has been used
+  qr_.SetCode(std::string(30, 'a'));
+  qr_.SetSymbolEnabled(true);
+  EXPECT_EQ(qr_.Count(), 3);
+  EXPECT_EQ(qr_.EmodeR(), kModeByte);
+  EXPECT_EQ(qr_.Capacity(), 3 * 192);
 }
 
 TEST_F(Component, OutOfRangeValuesAreIgnored) {
@@ -109,74 +109,74 @@ TEST_F(Component, OutOfRangeValuesAreIgnored) {
     std::function<std::int32_t()> get;
   };
   const std::vector<Case> cases = {
-      {"Angle 45", [&] { qr.SetAngle(45); }, [&] { return qr.Angle(); }},
-      {"Count 0", [&] { qr.SetCount(0); }, [&] { return qr.Count(); }},
-      {"Count 1025", [&] { qr.SetCount(1025); }, [&] { return qr.Count(); }},
-      {"Column 0", [&] { qr.SetColumn(0); }, [&] { return qr.Column(); }},
-      {"Version 41", [&] { qr.SetVersion(41); }, [&] { return qr.Version(); }},
-      {"Eclevel 4", [&] { qr.SetEclevel(4); }, [&] { return qr.Eclevel(); }},
-      {"Emode -2", [&] { qr.SetEmode(-2); }, [&] { return qr.Emode(); }},
-      {"Masktype 8", [&] { qr.SetMasktype(8); }, [&] { return qr.Masktype(); }},
-      {"Pxmag 11", [&] { qr.SetPxmag(11); }, [&] { return qr.Pxmag(); }},
-      {"Numbering 4", [&] { qr.SetNumbering(static_cast<TNumbering>(4)); },
-       [&] { return static_cast<std::int32_t>(qr.Numbering()); }},
-      {"Mode 3", [&] { qr.SetMode(static_cast<TQRMode>(3)); }, [&] { return static_cast<std::int32_t>(qr.Mode()); }},
+      {"Angle 45", [&] { qr_.SetAngle(45); }, [&] { return qr_.Angle(); }},
+      {"Count 0", [&] { qr_.SetCount(0); }, [&] { return qr_.Count(); }},
+      {"Count 1025", [&] { qr_.SetCount(1025); }, [&] { return qr_.Count(); }},
+      {"Column 0", [&] { qr_.SetColumn(0); }, [&] { return qr_.Column(); }},
+      {"Version 41", [&] { qr_.SetVersion(41); }, [&] { return qr_.Version(); }},
+      {"Eclevel 4", [&] { qr_.SetEclevel(4); }, [&] { return qr_.Eclevel(); }},
+      {"Emode -2", [&] { qr_.SetEmode(-2); }, [&] { return qr_.Emode(); }},
+      {"Masktype 8", [&] { qr_.SetMasktype(8); }, [&] { return qr_.Masktype(); }},
+      {"Pxmag 11", [&] { qr_.SetPxmag(11); }, [&] { return qr_.Pxmag(); }},
+      {"Numbering 4", [&] { qr_.SetNumbering(static_cast<TNumbering>(4)); },
+       [&] { return static_cast<std::int32_t>(qr_.Numbering()); }},
+      {"Mode 3", [&] { qr_.SetMode(static_cast<TQRMode>(3)); }, [&] { return static_cast<std::int32_t>(qr_.Mode()); }},
   };
   for (const Case& c : cases) {
     const std::int32_t before = c.get();
-    const int redrawsBefore = redraws;
+    const int redrawsBefore = redraws_;
     c.set();
     EXPECT_EQ(c.get(), before) << c.name;
-    EXPECT_EQ(redraws, redrawsBefore) << c.name;
+    EXPECT_EQ(redraws_, redrawsBefore) << c.name;
   }
 }
 
 TEST_F(Component, EmodeAndMasktypeAreReportedAsUsed) {
-  qr.SetMasktype(5);
-  EXPECT_EQ(qr.MasktypeR(), 5);
-  qr.SetMasktype(-1);
-  qr.SetCode("HELLO");
-  EXPECT_GE(qr.MasktypeR(), 0);  // the automatic choice
-  qr.SetEmode(1);
-  EXPECT_EQ(qr.EmodeR(), 1);
-  EXPECT_TRUE(qr.SymbolDisped());
-  qr.SetEmode(0);  // letters in numeric mode
-  EXPECT_FALSE(qr.SymbolDisped());
-  EXPECT_EQ(qr.EmodeR(), 0);
+  qr_.SetMasktype(5);
+  EXPECT_EQ(qr_.MasktypeR(), 5);
+  qr_.SetMasktype(-1);
+  qr_.SetCode("HELLO");
+  EXPECT_GE(qr_.MasktypeR(), 0);  // the automatic choice
+  qr_.SetEmode(1);
+  EXPECT_EQ(qr_.EmodeR(), 1);
+  EXPECT_TRUE(qr_.SymbolDisped());
+  qr_.SetEmode(0);  // letters in numeric mode
+  EXPECT_FALSE(qr_.SymbolDisped());
+  EXPECT_EQ(qr_.EmodeR(), 0);
 }
 
 TEST_F(Component, ModeRequestsAreAdjustedByTheSplit) {
-  qr.SetSymbolEnabled(false);
-  qr.SetCode("A");
-  qr.SetMode(TQRMode::qrConnect);
-  EXPECT_EQ(qr.Count(), 2);
-  qr.SetSymbolEnabled(true);  // one byte makes one symbol
-  EXPECT_EQ(qr.Count(), 1);
-  EXPECT_EQ(qr.Mode(), TQRMode::qrSingle);
+  qr_.SetSymbolEnabled(false);
+  qr_.SetCode("A");
+  qr_.SetMode(TQRMode::qrConnect);
+  EXPECT_EQ(qr_.Count(), 2);
+  qr_.SetSymbolEnabled(true);  // one byte makes one symbol
+  EXPECT_EQ(qr_.Count(), 1);
+  EXPECT_EQ(qr_.Mode(), TQRMode::qrSingle);
 
-  qr.SetCode(std::string(100, 'b'));
-  qr.SetCount(20);
-  EXPECT_EQ(qr.Mode(), TQRMode::qrPlus);
-  qr.SetMode(TQRMode::qrSingle);
-  EXPECT_EQ(qr.Count(), 1);
+  qr_.SetCode(std::string(100, 'b'));
+  qr_.SetCount(20);
+  EXPECT_EQ(qr_.Mode(), TQRMode::qrPlus);
+  qr_.SetMode(TQRMode::qrSingle);
+  EXPECT_EQ(qr_.Count(), 1);
 }
 
 TEST_F(Component, ConnectedSymbolsInRowsWithTheirNumbers) {
   const std::string text = "ABCDEFGHI";  // three pieces of three bytes
-  qr.SetSymbolEnabled(false);
-  qr.SetCode(text);
-  qr.SetSymbolSpaceUp(10);
-  qr.SetSymbolSpaceDown(10);
-  qr.SetCount(3);
-  qr.SetColumn(2);
-  qr.SetSymbolEnabled(true);
-  ASSERT_TRUE(qr.SymbolDisped());
-  EXPECT_EQ(qr.Mode(), TQRMode::qrConnect);
-  EXPECT_EQ(qr.Parity(), 'A' ^ 'B' ^ 'C' ^ 'D' ^ 'E' ^ 'F' ^ 'G' ^ 'H' ^ 'I');
-  EXPECT_TRUE(qr.CommentUp().empty());  // the numbers are not left behind
+  qr_.SetSymbolEnabled(false);
+  qr_.SetCode(text);
+  qr_.SetSymbolSpaceUp(10);
+  qr_.SetSymbolSpaceDown(10);
+  qr_.SetCount(3);
+  qr_.SetColumn(2);
+  qr_.SetSymbolEnabled(true);
+  ASSERT_TRUE(qr_.SymbolDisped());
+  EXPECT_EQ(qr_.Mode(), TQRMode::qrConnect);
+  EXPECT_EQ(qr_.Parity(), 'A' ^ 'B' ^ 'C' ^ 'D' ^ 'E' ^ 'F' ^ 'G' ^ 'H' ^ 'I');
+  EXPECT_TRUE(qr_.CommentUp().empty());  // the numbers are not left behind
 
-  const std::int32_t w = qr.SymbolWidth();  // 29
-  const std::int32_t cellHeight = qr.SymbolHeightS();
+  const std::int32_t w = qr_.SymbolWidth();  // 29
+  const std::int32_t cellHeight = qr_.SymbolHeightS();
   ASSERT_EQ(cellHeight, w + 20);
   const Pixels picture = Picture();
   ASSERT_EQ(picture.width, 2 * w);
@@ -185,12 +185,12 @@ TEST_F(Component, ConnectedSymbolsInRowsWithTheirNumbers) {
   const std::int32_t cells[3][2] = {{0, 0}, {w, 0}, {0, cellHeight}};
   for (std::int32_t k = 1; k <= 3; ++k) {
     const auto [left, top] = std::pair(cells[k - 1][0], cells[k - 1][1]);
-    const TSymbolPosition position{TQRMode::qrConnect, k, 3, static_cast<std::uint32_t>(qr.Parity())};
+    const TSymbolPosition position{TQRMode::qrConnect, k, 3, static_cast<std::uint32_t>(qr_.Parity())};
     EXPECT_EQ(Region(picture, left, top + 10, w, w),
               SymbolPixels(text.substr(static_cast<std::size_t>(3 * (k - 1)), 3), {}, position, 1))
         << "symbol " << k;
     // Its number at the top of the cell and at the bottom, on the left.
-    platform::MemoryBitmap number(w, 10, qr.ComFont());
+    platform::MemoryBitmap number(w, 10, qr_.ComFont());
     number.TextOut(0, 0, std::to_string(k), platform::kWhite);
     EXPECT_EQ(Region(picture, left, top, w, 8), Region(Snapshot(number), 0, 0, w, 8)) << "number above " << k;
     EXPECT_EQ(Region(picture, left, top + 10 + w + 2, w, 8), Region(Snapshot(number), 0, 0, w, 8))
@@ -202,51 +202,51 @@ TEST_F(Component, ConnectedSymbolsInRowsWithTheirNumbers) {
 }
 
 TEST_F(Component, LayoutSizes) {
-  qr.SetSymbolEnabled(false);
-  qr.SetCode("ABCDEFGHIJ");
-  qr.SetPxmag(2);
-  qr.SetSymbolSpaceLeft(3);
-  qr.SetSymbolSpaceRight(4);
-  qr.SetSymbolSpaceUp(5);
-  qr.SetSymbolSpaceDown(6);
-  qr.SetCount(5);
-  qr.SetColumn(2);
-  EXPECT_EQ(qr.QuietZone(), 8);
-  EXPECT_EQ(qr.SymbolWidth(), (21 + 8) * 2);
-  EXPECT_EQ(qr.SymbolWidthS(), 58 + 7);
-  EXPECT_EQ(qr.SymbolHeightS(), 58 + 11);
-  EXPECT_EQ(qr.SymbolWidthA(), 2 * qr.SymbolWidthS());
-  EXPECT_EQ(qr.SymbolHeightA(), 3 * qr.SymbolHeightS());
-  qr.SetSymbolLeft(7);
-  qr.SetSymbolTop(9);
-  qr.SetSymbolEnabled(true);
-  EXPECT_EQ(qr.Width(), 7 + 2 * qr.SymbolWidthS());
-  EXPECT_EQ(qr.Height(), 9 + 3 * qr.SymbolHeightS());
+  qr_.SetSymbolEnabled(false);
+  qr_.SetCode("ABCDEFGHIJ");
+  qr_.SetPxmag(2);
+  qr_.SetSymbolSpaceLeft(3);
+  qr_.SetSymbolSpaceRight(4);
+  qr_.SetSymbolSpaceUp(5);
+  qr_.SetSymbolSpaceDown(6);
+  qr_.SetCount(5);
+  qr_.SetColumn(2);
+  EXPECT_EQ(qr_.QuietZone(), 8);
+  EXPECT_EQ(qr_.SymbolWidth(), (21 + 8) * 2);
+  EXPECT_EQ(qr_.SymbolWidthS(), 58 + 7);
+  EXPECT_EQ(qr_.SymbolHeightS(), 58 + 11);
+  EXPECT_EQ(qr_.SymbolWidthA(), 2 * qr_.SymbolWidthS());
+  EXPECT_EQ(qr_.SymbolHeightA(), 3 * qr_.SymbolHeightS());
+  qr_.SetSymbolLeft(7);
+  qr_.SetSymbolTop(9);
+  qr_.SetSymbolEnabled(true);
+  EXPECT_EQ(qr_.Width(), 7 + 2 * qr_.SymbolWidthS());
+  EXPECT_EQ(qr_.Height(), 9 + 3 * qr_.SymbolHeightS());
 }
 
 TEST_F(Component, MatchTransparentAndPictureKindStayConsistent) {
-  qr.SetTransparent(true);
-  EXPECT_FALSE(qr.Match());
-  EXPECT_EQ(qr.SymbolPicture(), TPictures::picBMP);
-  qr.SetMatch(true);
-  EXPECT_FALSE(qr.Transparent());
-  qr.SetSymbolPicture(TPictures::picEMF);
-  EXPECT_EQ(qr.SymbolPicture(), TPictures::picEMF);
-  qr.SetMatch(false);
-  EXPECT_EQ(qr.SymbolPicture(), TPictures::picBMP);
-  const int before = redraws;
-  qr.SetSymbolPicture(TPictures::picWMF);
-  EXPECT_EQ(qr.SymbolPicture(), TPictures::picBMP);
-  EXPECT_EQ(redraws, before);
+  qr_.SetTransparent(true);
+  EXPECT_FALSE(qr_.Match());
+  EXPECT_EQ(qr_.SymbolPicture(), TPictures::picBMP);
+  qr_.SetMatch(true);
+  EXPECT_FALSE(qr_.Transparent());
+  qr_.SetSymbolPicture(TPictures::picEMF);
+  EXPECT_EQ(qr_.SymbolPicture(), TPictures::picEMF);
+  qr_.SetMatch(false);
+  EXPECT_EQ(qr_.SymbolPicture(), TPictures::picBMP);
+  const int before = redraws_;
+  qr_.SetSymbolPicture(TPictures::picWMF);
+  EXPECT_EQ(qr_.SymbolPicture(), TPictures::picBMP);
+  EXPECT_EQ(redraws_, before);
 }
 
 TEST_F(Component, TransparentSymbolsAreDrawnOverThePicture) {
-  qr.SetSymbolColor(platform::RgbColor(0, 0, 255));
-  qr.SetCode("over");
+  qr_.SetSymbolColor(platform::RgbColor(0, 0, 255));
+  qr_.SetCode("over");
   const Pixels first = Picture();
-  qr.SetTransparent(true);
-  qr.SetBackColor(platform::RgbColor(255, 0, 0));
-  qr.SetCode("again");
+  qr_.SetTransparent(true);
+  qr_.SetBackColor(platform::RgbColor(255, 0, 0));
+  qr_.SetCode("again");
   const Pixels second = Picture();
   const Pixels expected = SymbolPixels("again", {}, {}, 1);
   ASSERT_EQ(second.width, first.width);
@@ -261,119 +261,119 @@ TEST_F(Component, TransparentSymbolsAreDrawnOverThePicture) {
 
 TEST_F(Component, EventsAroundACodeChange) {
   std::vector<std::string> seen;
-  qr.OnChangeCode = [&](TQRCode& sender, bool watch) {
+  qr_.OnChangeCode = [&](TQRCode& sender, bool watch) {
     seen.push_back("change " + sender.Code() + (watch ? " watch" : ""));
   };
-  qr.OnPaintSymbol = [&](TQRCode&, bool) { seen.emplace_back("paint"); };
-  qr.OnPaintedSymbol = [&](TQRCode& sender, bool) {
+  qr_.OnPaintSymbol = [&](TQRCode&, bool) { seen.emplace_back("paint"); };
+  qr_.OnPaintedSymbol = [&](TQRCode& sender, bool) {
     seen.push_back(sender.SymbolDisped() ? "painted" : "not painted");
   };
-  qr.OnChangedCode = [&](TQRCode& sender, bool) { seen.push_back("changed " + sender.Code()); };
-  qr.SetCode("one");
-  qr.SetCode("two");
+  qr_.OnChangedCode = [&](TQRCode& sender, bool) { seen.push_back("changed " + sender.Code()); };
+  qr_.SetCode("one");
+  qr_.SetCode("two");
   EXPECT_EQ(seen, (std::vector<std::string>{"change ", "paint", "painted", "changed one", "change one", "paint",
                                             "painted", "changed two"}));
 
   // A redraw that raises ends the change before OnChangedCode.
   seen.clear();
-  qr.OnPaintSymbol = [](TQRCode&, bool) { throw std::runtime_error("host failed"); };
-  EXPECT_THROW(qr.SetCode("three"), std::runtime_error);
+  qr_.OnPaintSymbol = [](TQRCode&, bool) { throw std::runtime_error("host failed"); };
+  EXPECT_THROW(qr_.SetCode("three"), std::runtime_error);
   EXPECT_EQ(seen, (std::vector<std::string>{"change two"}));
-  EXPECT_FALSE(qr.SymbolDisped());
+  EXPECT_FALSE(qr_.SymbolDisped());
 
   // With symbols off neither code event is called, nor does anything draw.
   seen.clear();
-  qr.OnPaintSymbol = nullptr;
-  qr.SetSymbolEnabled(false);
-  qr.SetCode("four");
+  qr_.OnPaintSymbol = nullptr;
+  qr_.SetSymbolEnabled(false);
+  qr_.SetCode("four");
   EXPECT_TRUE(seen.empty());
-  qr.SetSymbolEnabled(true);
+  qr_.SetSymbolEnabled(true);
   EXPECT_EQ(seen, (std::vector<std::string>{"painted"}));
 }
 
 TEST_F(Component, MalformedEscapesTurnEscapesOff) {
-  qr.SetCode("~1F~");
-  EXPECT_EQ(qr.Len(), 1);
-  EXPECT_TRUE(qr.Binary());
-  qr.SetCode("~G1~");
-  EXPECT_FALSE(qr.BinaryOperation());
-  EXPECT_FALSE(qr.Binary());
-  EXPECT_EQ(qr.Len(), 4);
-  qr.SetCode("~41~");  // stays literal until the host turns escapes on again
-  EXPECT_EQ(qr.Len(), 4);
-  qr.SetBinaryOperation(true);
-  EXPECT_EQ(qr.Len(), 1);
+  qr_.SetCode("~1F~");
+  EXPECT_EQ(qr_.Len(), 1);
+  EXPECT_TRUE(qr_.Binary());
+  qr_.SetCode("~G1~");
+  EXPECT_FALSE(qr_.BinaryOperation());
+  EXPECT_FALSE(qr_.Binary());
+  EXPECT_EQ(qr_.Len(), 4);
+  qr_.SetCode("~41~");  // stays literal until the host turns escapes on again
+  EXPECT_EQ(qr_.Len(), 4);
+  qr_.SetBinaryOperation(true);
+  EXPECT_EQ(qr_.Len(), 1);
   EXPECT_EQ(Picture(), SymbolPixels("A", {}, {}, 1));
 }
 
 TEST_F(Component, ClipboardWatchLoadsChangedTextWithWatchSet) {
   std::vector<std::pair<std::string, bool>> changes;
-  qr.OnChangedCode = [&](TQRCode& sender, bool watch) { changes.emplace_back(sender.Code(), watch); };
-  clipboard.PutText("before");
-  qr.SetClipWatch(true);
-  EXPECT_EQ(clipboard.Watchers(), 1u);
-  EXPECT_TRUE(qr.Code().empty());  // turning the watch on loads nothing
+  qr_.OnChangedCode = [&](TQRCode& sender, bool watch) { changes.emplace_back(sender.Code(), watch); };
+  clipboard_.PutText("before");
+  qr_.SetClipWatch(true);
+  EXPECT_EQ(clipboard_.Watchers(), 1u);
+  EXPECT_TRUE(qr_.Code().empty());  // turning the watch on loads nothing
 
-  clipboard.PutText("from another program");
-  EXPECT_EQ(qr.Code(), "from another program");
-  qr.PasteFromClipboard();
+  clipboard_.PutText("from another program");
+  EXPECT_EQ(qr_.Code(), "from another program");
+  qr_.PasteFromClipboard();
   EXPECT_EQ(changes, (std::vector<std::pair<std::string, bool>>{{"from another program", true},
                                                                 {"from another program", false}}));
 
   // Turning it on again while on is no new registration and swallows nothing.
-  qr.SetClipWatch(true);
-  clipboard.PutText("next");
-  EXPECT_EQ(qr.Code(), "next");
+  qr_.SetClipWatch(true);
+  clipboard_.PutText("next");
+  EXPECT_EQ(qr_.Code(), "next");
 
-  qr.SetClipWatch(false);
-  EXPECT_EQ(clipboard.Watchers(), 0u);
-  clipboard.PutText("ignored");
-  EXPECT_EQ(qr.Code(), "next");
+  qr_.SetClipWatch(false);
+  EXPECT_EQ(clipboard_.Watchers(), 0u);
+  clipboard_.PutText("ignored");
+  EXPECT_EQ(qr_.Code(), "next");
 }
 
 TEST_F(Component, ErrorsInClipboardNotificationsGoToTheHandler) {
   std::vector<std::string> reported;
-  qr.OnClipboardException = [&](const std::exception& error) { reported.emplace_back(error.what()); };
-  qr.OnChangedCode = [](TQRCode&, bool) { throw std::runtime_error("host failed"); };
-  qr.SetClipWatch(true);
-  EXPECT_NO_THROW(clipboard.PutText("text"));
+  qr_.OnClipboardException = [&](const std::exception& error) { reported.emplace_back(error.what()); };
+  qr_.OnChangedCode = [](TQRCode&, bool) { throw std::runtime_error("host failed"); };
+  qr_.SetClipWatch(true);
+  EXPECT_NO_THROW(clipboard_.PutText("text"));
   EXPECT_EQ(reported, std::vector<std::string>{"host failed"});
   // The watch flag does not stay set after the failure.
-  qr.OnChangedCode = [](TQRCode&, bool watch) { EXPECT_FALSE(watch); };
-  qr.SetCode("by hand");
+  qr_.OnChangedCode = [](TQRCode&, bool watch) { EXPECT_FALSE(watch); };
+  qr_.SetCode("by hand");
 }
 
 TEST_F(Component, DestructionLeavesTheWatch) {
   {
-    TQRCode watching(platform::PortableGraphics(), &clipboard);
+    TQRCode watching(platform::PortableGraphics(), &clipboard_);
     watching.SetClipWatch(true);
-    EXPECT_EQ(clipboard.Watchers(), 1u);
+    EXPECT_EQ(clipboard_.Watchers(), 1u);
   }
-  EXPECT_EQ(clipboard.Watchers(), 0u);
-  EXPECT_NO_THROW(clipboard.PutText("after"));
+  EXPECT_EQ(clipboard_.Watchers(), 0u);
+  EXPECT_NO_THROW(clipboard_.PutText("after"));
 }
 
 TEST_F(Component, CopyPutsThePictureInTheFormAskedFor) {
   using Format = platform::RecordingClipboard::ClipFormat;
-  qr.SetCode("copy");
-  qr.CopyToClipboard();
-  EXPECT_EQ(clipboard.Format(), Format::Bitmap);
-  EXPECT_EQ(clipboard.BitmapPixels(), Picture().pixels);
+  qr_.SetCode("copy");
+  qr_.CopyToClipboard();
+  EXPECT_EQ(clipboard_.Format(), Format::Bitmap);
+  EXPECT_EQ(clipboard_.BitmapPixels(), Picture().pixels);
 
-  qr.SetSymbolPicture(TPictures::picEMF);
-  qr.CopyToClipboard();
-  EXPECT_EQ(clipboard.Format(), Format::EnhancedMetafile);
-  EXPECT_EQ(clipboard.PictureSize(), (platform::Size{30, 30}));
+  qr_.SetSymbolPicture(TPictures::picEMF);
+  qr_.CopyToClipboard();
+  EXPECT_EQ(clipboard_.Format(), Format::EnhancedMetafile);
+  EXPECT_EQ(clipboard_.PictureSize(), (platform::Size{30, 30}));
 
-  qr.SetSymbolPicture(TPictures::picWMF);
-  qr.CopyToClipboard();
-  EXPECT_EQ(clipboard.Format(), Format::MetafilePicture);
+  qr_.SetSymbolPicture(TPictures::picWMF);
+  qr_.CopyToClipboard();
+  EXPECT_EQ(clipboard_.Format(), Format::MetafilePicture);
 
   // A failed redraw: the picture goes as what it holds, the empty bitmap.
-  qr.SetCode(std::string(100, 'x'));
-  ASSERT_FALSE(qr.SymbolDisped());
-  qr.CopyToClipboard();
-  EXPECT_EQ(clipboard.Format(), Format::Bitmap);
+  qr_.SetCode(std::string(100, 'x'));
+  ASSERT_FALSE(qr_.SymbolDisped());
+  qr_.CopyToClipboard();
+  EXPECT_EQ(clipboard_.Format(), Format::Bitmap);
 }
 
 TEST(ComponentWithoutClipboard, CopyPasteAndWatchDoNothing) {

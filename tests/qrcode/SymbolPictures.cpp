@@ -46,7 +46,7 @@ std::pair<std::int32_t, std::int32_t> FirstNonWhite(const Pixels& picture) {
 std::string PairingText() {
   const std::string payload = R"({"QRType":"PCPrinter","Type":2,"Model":1,"Addr":"192.168.1.20","Port":8212,)"
                               R"("PESN":"3F2504E0-4F89-11D3-9A0C-0305E82C3301"})";
-  return EncryptPairingText(payload, PairingKey, PairingIv);
+  return EncryptPairingText(payload, kPairingKey, kPairingIv);
 }
 
 }  // namespace pavix::qr::pictures

@@ -19,19 +19,19 @@ class SystemEntries : public ::testing::Test {
   std::string Name() const { return texts::ToSystemCodePage(texts::kAutoStartEntryName); }
 
   // The firewall check reads the stored port.
-  test::FreshSettingsStore store;
-  platform::RecordingLogonTasks tasks;
-  platform::RecordingFirewall firewall;
-  platform::ScopedLogonTasksOverride useTasks{tasks};
-  platform::ScopedFirewallOverride useFirewall{firewall};
+  test::FreshSettingsStore store_;
+  platform::RecordingLogonTasks tasks_;
+  platform::RecordingFirewall firewall_;
+  platform::ScopedLogonTasksOverride useTasks_{tasks_};
+  platform::ScopedFirewallOverride useFirewall_{firewall_};
 };
 
 TEST_F(SystemEntries, TheLogonTaskStartsTheProgramQuietlyAfterTheRunEntry) {
   std::string errorText;
   ASSERT_TRUE(RegisterLogonTask(kExe, errorText));
   ASSERT_TRUE(RegisterLogonTask(kExe, errorText));
-  ASSERT_EQ(tasks.tasks.size(), 1u);
-  const platform::LogonTask& task = tasks.tasks.begin()->second;
+  ASSERT_EQ(tasks_.tasks.size(), 1u);
+  const platform::LogonTask& task = tasks_.tasks.begin()->second;
   EXPECT_EQ(task, (platform::LogonTask{Name(), kExe, "--autostart", kLogonTaskDelaySeconds}));
   EXPECT_GT(task.delaySeconds, 0) << "the Run entry starts first where it runs";
 }
@@ -40,13 +40,13 @@ TEST_F(SystemEntries, TheFirewallRuleIsAddedOnceAndKeptWhileItIsRight) {
   std::string errorText;
   ASSERT_TRUE(EnsureFirewallRule(kExe, errorText));
   const platform::FirewallRule wanted{Name(), kExe, "LocalSubnet", true, true};
-  EXPECT_EQ(firewall.rules, std::vector<platform::FirewallRule>{wanted});
-  firewall.calls.clear();
+  EXPECT_EQ(firewall_.rules, std::vector<platform::FirewallRule>{wanted});
+  firewall_.calls.clear();
   ASSERT_TRUE(EnsureFirewallRule(kExe, errorText));
   // The firewall gives the path back in its own letter case.
-  firewall.rules.front().programPath = "c:\\PROGRAM FILES\\Pavix Print Server\\PAVIX-PRINT-SERVER.EXE";
+  firewall_.rules.front().programPath = "c:\\PROGRAM FILES\\Pavix Print Server\\PAVIX-PRINT-SERVER.EXE";
   ASSERT_TRUE(EnsureFirewallRule(kExe, errorText));
-  EXPECT_TRUE(firewall.calls.empty()) << "a right rule is not touched at every start";
+  EXPECT_TRUE(firewall_.calls.empty()) << "a right rule is not touched at every start";
 }
 
 TEST_F(SystemEntries, AnyOtherRuleOfTheNameIsReplacedByExactlyTheProgramsRule) {
@@ -64,20 +64,20 @@ TEST_F(SystemEntries, AnyOtherRuleOfTheNameIsReplacedByExactlyTheProgramsRule) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    firewall.rules = c.before;
-    firewall.rules.push_back(other);
+    firewall_.rules = c.before;
+    firewall_.rules.push_back(other);
     std::string errorText;
     ASSERT_TRUE(EnsureFirewallRule(kExe, errorText));
-    EXPECT_EQ(firewall.rules, (std::vector<platform::FirewallRule>{other, wanted}));
+    EXPECT_EQ(firewall_.rules, (std::vector<platform::FirewallRule>{other, wanted}));
   }
 }
 
 TEST_F(SystemEntries, AFirewallFailureIsLoggedWithItsReasonAndNothingElseHappens) {
-  firewall.failWith = "access denied";
+  firewall_.failWith = "access denied";
   std::vector<std::string> logged;
   CheckFirewallRule(kExe, [&](const std::string& line) { logged.push_back(line); });
   EXPECT_EQ(logged, std::vector<std::string>{texts::ToSystemCodePage(texts::kFirewallRuleFailed) + "access denied"});
-  firewall.failWith.reset();
+  firewall_.failWith.reset();
   logged.clear();
   CheckFirewallRule(kExe, [&](const std::string& line) { logged.push_back(line); });
   EXPECT_TRUE(logged.empty());
@@ -109,31 +109,31 @@ TEST_F(SystemEntries, EachBlockRuleOnTheStoredPortIsLoggedByName) {
   NameValueList settings;
   settings.Add("LocalPort", "9100");
   ASSERT_TRUE(WriteSettings(settings));
-  firewall.blockRules = {{"Left by a Cancel", kExe, "*"}, {"Printers", "", "9100"}, {"Web", "", "80"}};
+  firewall_.blockRules = {{"Left by a Cancel", kExe, "*"}, {"Printers", "", "9100"}, {"Web", "", "80"}};
   std::vector<std::string> logged;
   CheckFirewallRule(kExe, [&](const std::string& line) { logged.push_back(line); });
   const auto line = [](const std::string& name) {
     return texts::FillIn(texts::kFirewallBlockRule, {name});
   };
   EXPECT_EQ(logged, (std::vector<std::string>{line("Left by a Cancel"), line("Printers")}));
-  EXPECT_EQ(firewall.rules.size(), 1u) << "the program's own rule was still made sure of";
+  EXPECT_EQ(firewall_.rules.size(), 1u) << "the program's own rule was still made sure of";
 }
 
 TEST_F(SystemEntries, UninstallingRemovesTheTaskAndTheRuleEvenWhenOneFails) {
   std::string errorText;
   ASSERT_TRUE(RegisterLogonTask(kExe, errorText));
   ASSERT_TRUE(EnsureFirewallRule(kExe, errorText));
-  firewall.rules.push_back({Name(), "C:\\old\\pavix-print-server.exe", "LocalSubnet", true, true});
+  firewall_.rules.push_back({Name(), "C:\\old\\pavix-print-server.exe", "LocalSubnet", true, true});
   ASSERT_TRUE(RemoveSystemEntries(errorText)) << errorText;
-  EXPECT_TRUE(tasks.tasks.empty());
-  EXPECT_TRUE(firewall.rules.empty());
+  EXPECT_TRUE(tasks_.tasks.empty());
+  EXPECT_TRUE(firewall_.rules.empty());
   EXPECT_TRUE(RemoveSystemEntries(errorText)) << "nothing left to remove is no failure";
 
   ASSERT_TRUE(RegisterLogonTask(kExe, errorText));
-  firewall.failWith = "firewall service stopped";
+  firewall_.failWith = "firewall service stopped";
   EXPECT_FALSE(RemoveSystemEntries(errorText));
   EXPECT_EQ(errorText, "firewall service stopped");
-  EXPECT_TRUE(tasks.tasks.empty()) << "the task goes although the rule could not";
+  EXPECT_TRUE(tasks_.tasks.empty()) << "the task goes although the rule could not";
 }
 
 }  // namespace

@@ -24,60 +24,60 @@ class UiTimerTest : public ::testing::Test {
   // Long enough for the timer's thread to have queued work that is due.
   static void LetItQueue() { std::this_thread::sleep_for(100ms); }
 
-  platform::EventLoopDispatcher ui;
-  std::vector<int> ran;
-  std::unique_ptr<UiTimer> timer = std::make_unique<UiTimer>(ui);
+  platform::EventLoopDispatcher ui_;
+  std::vector<int> ran_;
+  std::unique_ptr<UiTimer> timer_ = std::make_unique<UiTimer>(ui_);
 };
 
 TEST_F(UiTimerTest, WorkRunsOnceOnTheUiThreadAfterTheDelay) {
   const auto scheduled = Clock::now();
   Clock::time_point ranAt;
-  timer->Schedule(50ms, [&] {
-    EXPECT_TRUE(ui.IsUiThread());
+  timer_->Schedule(50ms, [&] {
+    EXPECT_TRUE(ui_.IsUiThread());
     ranAt = Clock::now();
-    ran.push_back(1);
+    ran_.push_back(1);
   });
-  EXPECT_TRUE(timer->Pending());
-  ASSERT_TRUE(test::ServeUntil(ui, [&] { return !ran.empty(); }));
+  EXPECT_TRUE(timer_->Pending());
+  ASSERT_TRUE(test::ServeUntil(ui_, [&] { return !ran_.empty(); }));
   EXPECT_GE(ranAt - scheduled, 50ms);
-  EXPECT_FALSE(timer->Pending());
+  EXPECT_FALSE(timer_->Pending());
   test::ServeUntil(
-      ui, [] { return false; }, 200ms);
-  EXPECT_EQ(ran, std::vector<int>{1});
+      ui_, [] { return false; }, 200ms);
+  EXPECT_EQ(ran_, std::vector<int>{1});
 }
 
 TEST_F(UiTimerTest, ANewScheduleReplacesTheOldAndTheTimerCanBeUsedAgain) {
-  timer->Schedule(1ms, [&] { ran.push_back(1); });
+  timer_->Schedule(1ms, [&] { ran_.push_back(1); });
   LetItQueue();  // the first is queued already
-  timer->Schedule(1ms, [&] { ran.push_back(2); });
-  ASSERT_TRUE(test::ServeUntil(ui, [&] { return !ran.empty(); }));
-  timer->Schedule(1ms, [&] { ran.push_back(3); });
-  ASSERT_TRUE(test::ServeUntil(ui, [&] { return ran.size() >= 2; }));
+  timer_->Schedule(1ms, [&] { ran_.push_back(2); });
+  ASSERT_TRUE(test::ServeUntil(ui_, [&] { return !ran_.empty(); }));
+  timer_->Schedule(1ms, [&] { ran_.push_back(3); });
+  ASSERT_TRUE(test::ServeUntil(ui_, [&] { return ran_.size() >= 2; }));
   test::ServeUntil(
-      ui, [] { return false; }, 100ms);
-  EXPECT_EQ(ran, (std::vector<int>{2, 3}));
+      ui_, [] { return false; }, 100ms);
+  EXPECT_EQ(ran_, (std::vector<int>{2, 3}));
 }
 
 TEST_F(UiTimerTest, CancelledOrOutlivedWorkNeverRunsEvenWhenQueued) {
-  timer->Schedule(1ms, [&] { ran.push_back(1); });
+  timer_->Schedule(1ms, [&] { ran_.push_back(1); });
   LetItQueue();
-  timer->Cancel();
-  EXPECT_FALSE(timer->Pending());
-  ui.ProcessPending();
+  timer_->Cancel();
+  EXPECT_FALSE(timer_->Pending());
+  ui_.ProcessPending();
 
-  timer->Schedule(1ms, [&] { ran.push_back(2); });
+  timer_->Schedule(1ms, [&] { ran_.push_back(2); });
   LetItQueue();
-  timer.reset();
-  ui.ProcessPending();
-  EXPECT_TRUE(ran.empty());
+  timer_.reset();
+  ui_.ProcessPending();
+  EXPECT_TRUE(ran_.empty());
 }
 
 TEST_F(UiTimerTest, TheEndDoesNotWaitForALongDelay) {
-  timer->Schedule(1h, [&] { ran.push_back(1); });
+  timer_->Schedule(1h, [&] { ran_.push_back(1); });
   const auto start = Clock::now();
-  timer.reset();
+  timer_.reset();
   EXPECT_LT(Clock::now() - start, 1s);
-  EXPECT_TRUE(ran.empty());
+  EXPECT_TRUE(ran_.empty());
 }
 
 }  // namespace

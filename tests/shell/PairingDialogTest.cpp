@@ -36,18 +36,18 @@ std::vector<std::size_t> LineLengths(const std::string& text) {
 class PairingDialog : public ::testing::Test {
  protected:
   PairingDialog() {
-    shell.qrCodeScript = [this](TfrmQrCode& form, MemoryQrCodeView& view) {
-      shownSettings = form.Settings().Lines();
-      picture = std::move(view.picture);
-      if (closeWithButton) form.FlatButton1Click();
+    shell_.qrCodeScript = [this](TfrmQrCode& form, MemoryQrCodeView& view) {
+      shownSettings_ = form.Settings().Lines();
+      picture_ = std::move(view.picture);
+      if (closeWithButton_) form.FlatButton1Click();
     };
   }
 
-  test::FreshSettingsStore store;
-  test::FakeShell shell;
-  bool closeWithButton = true;
-  std::vector<std::string> shownSettings;
-  std::unique_ptr<platform::IBitmap> picture;
+  test::FreshSettingsStore store_;
+  test::FakeShell shell_;
+  bool closeWithButton_ = true;
+  std::vector<std::string> shownSettings_;
+  std::unique_ptr<platform::IBitmap> picture_;
 };
 
 TEST_F(PairingDialog, MissingSettingsKeepTheDialogShut) {
@@ -66,11 +66,11 @@ TEST_F(PairingDialog, MissingSettingsKeepTheDialogShut) {
     NameValueList list;
     for (const auto& [name, value] : c.settings) list.Add(name, value);
     ASSERT_TRUE(WriteSettings(list));
-    shell.messages.clear();
-    EXPECT_FALSE(ShowQrCodeDialog(shell));
-    EXPECT_EQ(shell.messages, std::vector<std::string>{texts::ToSystemCodePage(c.message)});
+    shell_.messages.clear();
+    EXPECT_FALSE(ShowQrCodeDialog(shell_));
+    EXPECT_EQ(shell_.messages, std::vector<std::string>{texts::ToSystemCodePage(c.message)});
   }
-  EXPECT_EQ(shell.qrCodeShown, 0);
+  EXPECT_EQ(shell_.qrCodeShown, 0);
 }
 
 TEST_F(PairingDialog, LocalSettingsGiveTheExactPayloadAndAScannableCode) {
@@ -82,14 +82,14 @@ TEST_F(PairingDialog, LocalSettingsGiveTheExactPayloadAndAScannableCode) {
 
   const std::string text = PairingText(ReadPairingSettings());
   EXPECT_EQ(LineLengths(text), (std::vector<std::size_t>{76, 76, 20}));
-  const std::string cipher = DesCrypt(PairingKey, payload, kDesEncrypt, kDesCbc, PairingIv);
+  const std::string cipher = DesCrypt(kPairingKey, payload, kDesEncrypt, kDesCbc, kPairingIv);
   EXPECT_EQ(cipher.size(), 128u);
   EXPECT_EQ(EncodeBase64Lines(cipher), text);
 
-  EXPECT_TRUE(ShowQrCodeDialog(shell));
-  EXPECT_EQ(shownSettings, (std::vector<std::string>{"PrinterType=2", "PrinterModelType=1", "LocalPort=8212",
-                                                     "LocalAddr=192.168.1.5"}));
-  ASSERT_NE(picture, nullptr);
+  EXPECT_TRUE(ShowQrCodeDialog(shell_));
+  EXPECT_EQ(shownSettings_, (std::vector<std::string>{"PrinterType=2", "PrinterModelType=1", "LocalPort=8212",
+                                                      "LocalAddr=192.168.1.5"}));
+  ASSERT_NE(picture_, nullptr);
 
   // The picture is the symbol itself, one pixel a module with its quiet zone:
   // the view alone knows how many of its pixels a module may take.
@@ -98,12 +98,12 @@ TEST_F(PairingDialog, LocalSettingsGiveTheExactPayloadAndAScannableCode) {
   const platform::IBitmap& modules = *symbol.Picture().Bitmap();
   ASSERT_EQ(modules.Width(), 57);
   EXPECT_EQ(symbol.QuietZone(), kPairingQuietZone);
-  ASSERT_EQ(picture->Width(), 57);
-  ASSERT_EQ(picture->Height(), 57);
-  EXPECT_TRUE(std::ranges::equal(picture->Pixels(), modules.Pixels()));
+  ASSERT_EQ(picture_->Width(), 57);
+  ASSERT_EQ(picture_->Height(), 57);
+  EXPECT_TRUE(std::ranges::equal(picture_->Pixels(), modules.Pixels()));
 
   // As the dialog shows it at 96 DPI: 3 pixels a module, the quiet zone from 24 on, white around.
-  const auto shown = PairingPictureAt(platform::PortableGraphics(), *picture, kPairingPictureSize);
+  const auto shown = PairingPictureAt(platform::PortableGraphics(), *picture_, kPairingPictureSize);
   ASSERT_EQ(shown->Width(), 220);
   ASSERT_EQ(shown->Height(), 220);
   for (int y = 0; y < 220; ++y) {
@@ -118,18 +118,18 @@ TEST_F(PairingDialog, LocalSettingsGiveTheExactPayloadAndAScannableCode) {
 
 TEST_F(PairingDialog, AnyModeButLocalPassesTheChecksAndTravelsAsItsNumber) {
   Store({{"PrinterType", "3"}, {"PrinterModelType", "1"}, {"LocalAddr", "10.0.0.2"}, {"LocalPort", "8212"}});
-  EXPECT_TRUE(ShowQrCodeDialog(shell));
-  EXPECT_NE(picture, nullptr);
+  EXPECT_TRUE(ShowQrCodeDialog(shell_));
+  EXPECT_NE(picture_, nullptr);
   EXPECT_NE(PairingPayloadText(ReadPairingSettings(), kEsn).find(R"("Type":3,)"), std::string::npos);
 }
 
 TEST_F(PairingDialog, CloudModeWithoutAPortShowsTheConversionErrorAndAnEmptyPicture) {
   Store({{"PrinterType", "1"}, {"PrinterModelType", "1"}});
-  closeWithButton = false;
-  EXPECT_FALSE(ShowQrCodeDialog(shell)) << "closed by its title bar";
-  EXPECT_EQ(shell.qrCodeShown, 1);
-  EXPECT_EQ(shell.errors, std::vector<std::string>{"'' is not a valid integer value"});
-  EXPECT_EQ(picture, nullptr);
+  closeWithButton_ = false;
+  EXPECT_FALSE(ShowQrCodeDialog(shell_)) << "closed by its title bar";
+  EXPECT_EQ(shell_.qrCodeShown, 1);
+  EXPECT_EQ(shell_.errors, std::vector<std::string>{"'' is not a valid integer value"});
+  EXPECT_EQ(picture_, nullptr);
 }
 
 TEST_F(PairingDialog, AnAddressTooLongForTheSymbolSaysSoInsteadOfShowingACode) {
@@ -140,15 +140,15 @@ TEST_F(PairingDialog, AnAddressTooLongForTheSymbolSaysSoInsteadOfShowingACode) {
     NameValueList list;
     list.Add("LocalAddr", address);
     ASSERT_TRUE(WriteSettings(list));
-    shell.messages.clear();
-    picture.reset();
-    ShowQrCodeDialog(shell);
+    shell_.messages.clear();
+    picture_.reset();
+    ShowQrCodeDialog(shell_);
     if (address.size() == 26) {
-      EXPECT_TRUE(shell.messages.empty());
-      EXPECT_NE(picture, nullptr);
+      EXPECT_TRUE(shell_.messages.empty());
+      EXPECT_NE(picture_, nullptr);
     } else {
-      EXPECT_EQ(shell.messages, std::vector<std::string>{texts::ToSystemCodePage(texts::kPairingTooLong)});
-      EXPECT_EQ(picture, nullptr);
+      EXPECT_EQ(shell_.messages, std::vector<std::string>{texts::ToSystemCodePage(texts::kPairingTooLong)});
+      EXPECT_EQ(picture_, nullptr);
     }
   }
 }
@@ -162,21 +162,21 @@ TEST_F(PairingDialog, ACodeForAnAddressThePcNoLongerHasIsWarnedOfBeforeItShows) 
     SCOPED_TRACE(saved);
     test::FreshSettingsStore fresh;
     Store({{"PrinterType", "2"}, {"PrinterModelType", "1"}, {"LocalAddr", saved}, {"LocalPort", "8212"}});
-    shell.messages.clear();
-    picture.reset();
-    shell.qrCodeScript = [&](TfrmQrCode& form, MemoryQrCodeView& view) {
+    shell_.messages.clear();
+    picture_.reset();
+    shell_.qrCodeScript = [&](TfrmQrCode& form, MemoryQrCodeView& view) {
       // The warning came first: the code is still there for whoever knows better.
-      EXPECT_EQ(shell.messages.size(), saved == std::string("203.0.113.5") ? 1u : 0u);
-      picture = std::move(view.picture);
+      EXPECT_EQ(shell_.messages.size(), saved == std::string("203.0.113.5") ? 1u : 0u);
+      picture_ = std::move(view.picture);
       form.FlatButton1Click();
     };
-    EXPECT_TRUE(ShowQrCodeDialog(shell));
-    EXPECT_NE(picture, nullptr);
+    EXPECT_TRUE(ShowQrCodeDialog(shell_));
+    EXPECT_NE(picture_, nullptr);
     if (saved == std::string("203.0.113.5")) {
-      EXPECT_EQ(shell.messages, std::vector<std::string>{texts::ToSystemCodePage(
-                                    AddressGoneText("203.0.113.5", {"192.168.1.9", "10.0.0.4"}))});
+      EXPECT_EQ(shell_.messages, std::vector<std::string>{texts::ToSystemCodePage(
+                                     AddressGoneText("203.0.113.5", {"192.168.1.9", "10.0.0.4"}))});
     } else {
-      EXPECT_TRUE(shell.messages.empty());
+      EXPECT_TRUE(shell_.messages.empty());
     }
   }
 }

@@ -64,20 +64,20 @@ class HeadlessRecovery : public ::testing::Test {
     NameValueList settings;
     settings.Add("PrinterType", "2");
     settings.Add("LocalAddr", "127.0.0.1");
-    settings.Add("LocalPort", std::to_string(port));
+    settings.Add("LocalPort", std::to_string(port_));
     settings.Add("PrinterName", kQueue);
     EXPECT_TRUE(WriteSettings(settings));
   }
 
   void StartProgram(const std::string& mode = "--headless") {
-    program = std::make_unique<test::ChildProgram>(std::vector<std::string>{
-        "/bin/sh", "-c", "exec \"$0\" \"$1\" >\"$2\" 2>&1", PAVIX_PROGRAM, mode, (dir / "log.out").string()});
-    ASSERT_TRUE(program->Started());
+    program_ = std::make_unique<test::ChildProgram>(std::vector<std::string>{
+        "/bin/sh", "-c", "exec \"$0\" \"$1\" >\"$2\" 2>&1", PAVIX_PROGRAM, mode, (dir_ / "log.out").string()});
+    ASSERT_TRUE(program_->Started());
   }
 
   // How many log lines end in `text`.
   int Lines(std::string_view text) const {
-    const std::string log = test::ReadFileText(dir / "log.out");
+    const std::string log = test::ReadFileText(dir_ / "log.out");
     int count = 0;
     for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
     return count;
@@ -88,7 +88,7 @@ class HeadlessRecovery : public ::testing::Test {
   std::optional<Clock::duration> PostUntilServed(Clock::duration limit) {
     const auto start = Clock::now();
     while (Clock::now() - start < limit) {
-      const auto reply = Post(port);
+      const auto reply = Post(port_);
       if (reply == kSuccess) return Clock::now() - start;
       EXPECT_FALSE(reply.has_value()) << "answered before it could print: " << *reply;
       std::this_thread::sleep_for(100ms);
@@ -97,15 +97,15 @@ class HeadlessRecovery : public ::testing::Test {
   }
 
   static constexpr const char* kQueue = "Receipt";
-  test::FreshSettingsStore store;
-  test::TempDir dir;
-  test::ScopedEnv autostart{"PAVIX_AUTOSTART_DIR", (dir / "autostart").string()};
-  test::ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.Path().string()};
-  test::ScopedEnv codePage{"PAVIX_CODEPAGE", "UTF-8"};
-  test::ScopedEnv noVirtualPrinter{"PAVIX_VIRTUAL_PRINTER_DIR", std::nullopt};
-  test::SocketPrinter printer;
-  const std::uint16_t port = FreePort();
-  std::unique_ptr<test::ChildProgram> program;
+  test::FreshSettingsStore store_;
+  test::TempDir dir_;
+  test::ScopedEnv autostart_{"PAVIX_AUTOSTART_DIR", (dir_ / "autostart").string()};
+  test::ScopedEnv runtime_{"XDG_RUNTIME_DIR", dir_.Path().string()};
+  test::ScopedEnv codePage_{"PAVIX_CODEPAGE", "UTF-8"};
+  test::ScopedEnv noVirtualPrinter_{"PAVIX_VIRTUAL_PRINTER_DIR", std::nullopt};
+  test::SocketPrinter printer_;
+  const std::uint16_t port_ = FreePort();
+  std::unique_ptr<test::ChildProgram> program_;
 };
 
 TEST_F(HeadlessRecovery, StartedBeforeTheSpoolerItServesSoonAfterTheSpoolerAndItsQueueComeUp) {
@@ -113,19 +113,19 @@ TEST_F(HeadlessRecovery, StartedBeforeTheSpoolerItServesSoonAfterTheSpoolerAndIt
   test::ScopedEnv server{"CUPS_SERVER", cups.SocketPath()};
   StartProgram();
   std::this_thread::sleep_for(kSettle);
-  EXPECT_EQ(Post(port), std::nullopt) << "it listens although it cannot print";
+  EXPECT_EQ(Post(port_), std::nullopt) << "it listens although it cannot print";
   EXPECT_EQ(Lines(texts::kPrinterNotFound), 1);
   EXPECT_EQ(Lines(texts::kServiceWillRetry), 1);
 
   ASSERT_TRUE(cups.Start());
   std::this_thread::sleep_for(kStartRetryInterval + 1s);  // a retry sees the spooler, still without the queue
-  ASSERT_TRUE(cups.AddRawQueue(kQueue, printer.DeviceUri()));
+  ASSERT_TRUE(cups.AddRawQueue(kQueue, printer_.DeviceUri()));
   const auto served = PostUntilServed(kServedWithin);
   ASSERT_TRUE(served.has_value()) << "not serving "
                                   << std::chrono::duration_cast<std::chrono::seconds>(kServedWithin).count()
                                   << " s after the queue came up";
   RecordProperty("served_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*served).count()));
-  EXPECT_EQ(printer.WaitForJobs(1, 10s), std::vector<std::vector<std::uint8_t>>{kJobBytes});
+  EXPECT_EQ(printer_.WaitForJobs(1, 10s), std::vector<std::vector<std::uint8_t>>{kJobBytes});
   EXPECT_EQ(Lines(texts::kPrinterNotFound), 1) << "the reason is told once";
   EXPECT_EQ(Lines(texts::kServiceStarted), 1);
 }
@@ -133,8 +133,8 @@ TEST_F(HeadlessRecovery, StartedBeforeTheSpoolerItServesSoonAfterTheSpoolerAndIt
 TEST_F(HeadlessRecovery, StartedOnAHeldPortItServesSoonAfterThePortIsFreed) {
   test::CupsSandbox cups;
   ASSERT_TRUE(cups.Running());
-  ASSERT_TRUE(cups.AddRawQueue(kQueue, printer.DeviceUri()));
-  std::optional<net::Socket> holder = net::Socket::Listen(net::IpFamily::V4, port, 1);
+  ASSERT_TRUE(cups.AddRawQueue(kQueue, printer_.DeviceUri()));
+  std::optional<net::Socket> holder = net::Socket::Listen(net::IpFamily::V4, port_, 1);
   StartProgram();
   std::this_thread::sleep_for(kSettle);
   EXPECT_EQ(Lines(texts::kServiceStartFailedPrefix), 1);
@@ -145,7 +145,7 @@ TEST_F(HeadlessRecovery, StartedOnAHeldPortItServesSoonAfterThePortIsFreed) {
   const auto served = PostUntilServed(kServedWithin);
   ASSERT_TRUE(served.has_value()) << "not serving after the port was freed";
   RecordProperty("served_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*served).count()));
-  EXPECT_EQ(printer.WaitForJobs(1, 10s), std::vector<std::vector<std::uint8_t>>{kJobBytes});
+  EXPECT_EQ(printer_.WaitForJobs(1, 10s), std::vector<std::vector<std::uint8_t>>{kJobBytes});
   EXPECT_EQ(Lines(texts::kServiceStartFailedPrefix), 1) << "the reason is told once";
   EXPECT_EQ(Lines(texts::kServiceStarted), 1);
 }
@@ -157,11 +157,11 @@ TEST_F(HeadlessRecovery, StartedOnAHeldPortItServesSoonAfterThePortIsFreed) {
 TEST_F(HeadlessRecovery, AsAServiceItIsReadyWhileItWaitsForItsPrinterAndSaysSo) {
   test::CupsSandbox cups;
   ASSERT_TRUE(cups.Running());
-  test::ServiceManagerInbox manager((dir / "notify.sock").string());
+  test::ServiceManagerInbox manager((dir_ / "notify.sock").string());
   ASSERT_TRUE(manager.Bound());
-  test::ScopedEnv notifySocket{"NOTIFY_SOCKET", (dir / "notify.sock").string()};
+  test::ScopedEnv notifySocket{"NOTIFY_SOCKET", (dir_ / "notify.sock").string()};
   test::ScopedEnv watchdog{"WATCHDOG_USEC", "2000000"};
-  const std::string channel = "本地打印，端口 " + std::to_string(port) + "，打印机“" + kQueue + "”";
+  const std::string channel = "本地打印，端口 " + std::to_string(port_) + "，打印机“" + kQueue + "”";
   const std::string waiting = "STATUS=等待打印机安装，每隔几秒自动重试：" + channel;
   const std::string serving = "STATUS=服务运行中：" + channel;
 
@@ -175,10 +175,10 @@ TEST_F(HeadlessRecovery, AsAServiceItIsReadyWhileItWaitsForItsPrinterAndSaysSo) 
   EXPECT_EQ(manager.Count("READY=1"), 1u);
   EXPECT_GE(manager.Count("WATCHDOG=1"), 5u);
 
-  ASSERT_TRUE(cups.AddRawQueue(kQueue, printer.DeviceUri()));
+  ASSERT_TRUE(cups.AddRawQueue(kQueue, printer_.DeviceUri()));
   ASSERT_TRUE(manager.ReadUntil(serving, kServedWithin)) << manager.Sequence();
-  EXPECT_EQ(Post(port), kSuccess);
-  EXPECT_EQ(printer.WaitForJobs(1, 10s), std::vector<std::vector<std::uint8_t>>{kJobBytes});
+  EXPECT_EQ(Post(port_), kSuccess);
+  EXPECT_EQ(printer_.WaitForJobs(1, 10s), std::vector<std::vector<std::uint8_t>>{kJobBytes});
   // Half the 2 s interval, and never near the whole of it.
   EXPECT_LT(manager.LongestWatchdogGap(), 1500ms) << manager.Sequence();
   EXPECT_EQ(manager.Count("READY=1"), 1u);

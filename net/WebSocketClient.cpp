@@ -442,8 +442,8 @@ bool WebSocketClient::HandleFrames(const Connection& connection, const std::stri
         }
         if (!queued) {
           const WebSocketQueueLimit& limit = connection->queueLimit_;
-          return end(kClosePolicyViolation, "Receive queue full: more than " + std::to_string(limit.Messages) +
-                                                " messages or " + std::to_string(limit.Bytes) + " bytes waiting");
+          return end(kClosePolicyViolation, "Receive queue full: more than " + std::to_string(limit.messages) +
+                                                " messages or " + std::to_string(limit.bytes) + " bytes waiting");
         }
         break;
       }

@@ -11,7 +11,7 @@ bool WebSocketEventQueue::PushMessage(std::function<void()> event, std::size_t b
                                       const WebSocketQueueLimit& limit) {
   std::lock_guard lock(mutex_);
   if (closed_) return true;  // nobody takes it anyway
-  if (messages_ > 0 && (messages_ >= limit.Messages || messageBytes_ + bytes > limit.Bytes)) return false;
+  if (messages_ > 0 && (messages_ >= limit.messages || messageBytes_ + bytes > limit.bytes)) return false;
   events_.push_back(Event{std::move(event), bytes, true});
   ++messages_;
   messageBytes_ += bytes;

@@ -14,8 +14,8 @@ namespace pavix::net {
 // What one client lets wait for the UI thread: a server that sends faster
 // than a busy UI thread takes must not grow memory without end.
 struct WebSocketQueueLimit {
-  std::size_t Messages = 4096;
-  std::size_t Bytes = 64 * 1024 * 1024;
+  std::size_t messages = 4096;
+  std::size_t bytes = 64 * 1024 * 1024;
 };
 
 // The events of one WebSocket client on their way to the UI thread. One

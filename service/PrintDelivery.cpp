@@ -34,8 +34,8 @@ class WaitingJob {
 };
 
 std::chrono::milliseconds PollInterval(Clock::duration waited, const DeliveryTiming& timing) {
-  if (waited >= timing.SlowAfter) return timing.SlowPoll;
-  return std::min(timing.FirstPoll * std::max(1, waitingJobs.load()), timing.SlowPoll);
+  if (waited >= timing.slowAfter) return timing.slowPoll;
+  return std::min(timing.firstPoll * std::max(1, waitingJobs.load()), timing.slowPoll);
 }
 
 // False when `stop` came first.
@@ -159,7 +159,7 @@ FollowOutcome FollowCopies(SpooledJob& job, std::stop_token stop, const Delivery
       stopping = true;
       stoppedSince = now;
     }
-    if ((stopping && now - stoppedSince >= timing.StopPersists) || now - lastProgress >= timing.StallBound) {
+    if ((stopping && now - stoppedSince >= timing.stopPersists) || now - lastProgress >= timing.stallBound) {
       endAs(Because(CauseText(status.problem), status.detail));
       break;
     }
@@ -270,7 +270,7 @@ struct DeliveryWatch::State {
   // Until it is delivered, or found not taken and reported once. Nobody
   // waits for the answer, so asking slowly costs the spooler least.
   void FollowOne(SpooledJob& job, std::stop_token stop) {
-    const FollowOutcome outcome = FollowCopies(job, stop, timing, [this](Clock::duration) { return timing.SlowPoll; });
+    const FollowOutcome outcome = FollowCopies(job, stop, timing, [this](Clock::duration) { return timing.slowPoll; });
     if (outcome.delivered == job.DocumentCount() || stop.stop_requested()) return;
     report(NotYetTakenText(job, outcome));
   }

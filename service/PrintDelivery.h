@@ -21,15 +21,15 @@ struct DeliveryTiming {
   // taken: its own documents advance, or a job ahead of it is delivered. It
   // bounds progress, not age: a long queue that moves is waited for, while
   // jobs that join behind, or are withdrawn ahead, buy no time.
-  std::chrono::milliseconds StallBound{10000};
+  std::chrono::milliseconds stallBound{10000};
   // How long the spooler must keep saying that a document stopped before it
   // counts: a port that flags a write time-out for a moment retries by itself.
-  std::chrono::milliseconds StopPersists{1000};
+  std::chrono::milliseconds stopPersists{1000};
   // Asking the spooler after a job: often at first, where a healthy printer
   // answers, then less often.
-  std::chrono::milliseconds FirstPoll{5};
-  std::chrono::milliseconds SlowPoll{50};
-  std::chrono::milliseconds SlowAfter{2000};
+  std::chrono::milliseconds firstPoll{5};
+  std::chrono::milliseconds slowPoll{50};
+  std::chrono::milliseconds slowAfter{2000};
 };
 
 // The copies of one job as the spooler holds them.

@@ -60,18 +60,18 @@ std::string LocalPrintFailureText(const std::string& messageInSystemCodePage) {
 }
 
 TLocalPrinter::TLocalPrinter(LogFunction logCallback, platform::IUiDispatcher& ui, platform::ISpooler& spooler)
-    : TPrinterbase(std::move(logCallback), ui), spooler_(spooler), HttpServer(std::make_unique<net::HttpServer>()) {
-  HttpServer->DefaultPort = PortFromSetting(ReadSetting(settings::kLocalPort, settings::kDefaultLocalPort));
-  HttpServer->Handlers.OnCommandGet = [this](net::HttpContext& context, net::HTTPRequestInfo& request,
-                                             net::HTTPResponseInfo& response) {
+    : TPrinterbase(std::move(logCallback), ui), spooler_(spooler), httpServer_(std::make_unique<net::HttpServer>()) {
+  httpServer_->DefaultPort = PortFromSetting(ReadSetting(settings::kLocalPort, settings::kDefaultLocalPort));
+  httpServer_->Handlers.OnCommandGet = [this](net::HttpContext& context, net::HTTPRequestInfo& request,
+                                              net::HTTPResponseInfo& response) {
     HandleRequest(context, request, response);
   };
 }
 
 TLocalPrinter::~TLocalPrinter() {
   StopServing();
-  StopServingLog([this] { HttpServer->SetActive(false); });
-  HttpServer.reset();
+  StopServingLog([this] { httpServer_->SetActive(false); });
+  httpServer_.reset();
   TerminateAndWait();
 }
 
@@ -80,7 +80,7 @@ void TLocalPrinter::Execute() {
 }
 
 void TLocalPrinter::StartChannel() {
-  if (HttpServer->Active()) StopChannel();
+  if (httpServer_->Active()) StopChannel();
   // Read while no connection is served: a reload applies the list without a new channel.
   originRules_.allowedOrigins = OriginsFromSetting(ReadSetting(settings::kAllowedOrigins, ""));
   originRules_.hostNames = platform::ListHostNames();
@@ -88,12 +88,12 @@ void TLocalPrinter::StartChannel() {
     std::lock_guard lock(servingMutex_);
     serving_ = std::stop_source();
   }
-  HttpServer->SetActive(true);
+  httpServer_->SetActive(true);
 }
 
 void TLocalPrinter::StopChannel() {
   StopServing();
-  StopServingLog([this] { HttpServer->SetActive(false); });
+  StopServingLog([this] { httpServer_->SetActive(false); });
 }
 
 std::stop_token TLocalPrinter::ServingToken() {

@@ -36,7 +36,7 @@ class TLocalPrinter : public TPrinterbase {
   void HandleRequest(net::HttpContext& context, net::HTTPRequestInfo& request, net::HTTPResponseInfo& response);
 
   // The port listened on (differs from LocalPort only when that is 0).
-  std::uint16_t ListeningPort() const { return HttpServer->BoundPort(); }
+  std::uint16_t ListeningPort() const { return httpServer_->BoundPort(); }
 
  protected:
   void Execute() override;
@@ -48,7 +48,7 @@ class TLocalPrinter : public TPrinterbase {
   bool AcceptSource(const net::HTTPRequestInfo& request, net::HTTPResponseInfo& response);
 
   platform::ISpooler& spooler_;
-  std::unique_ptr<net::HttpServer> HttpServer;
+  std::unique_ptr<net::HttpServer> httpServer_;
   net::OriginRules originRules_;
   // Stopped with the channel: ends the requests' waits for their printer.
   std::mutex servingMutex_;

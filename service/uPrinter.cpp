@@ -60,8 +60,8 @@ TPrinterAdpater::~TPrinterAdpater() {
   ++requests_;
   retryTimer_.Cancel();
   printerWatch_.reset();
-  CurrentChannel_ = nullptr;
-  for (std::unique_ptr<TPrinterbase>* channel : {&CloudChannel, &LocalChannel}) {
+  currentChannel_ = nullptr;
+  for (std::unique_ptr<TPrinterbase>* channel : {&cloudChannel_, &localChannel_}) {
     if (!*channel) continue;
     (*channel)->Running = false;
     StopQuietly(**channel);
@@ -121,16 +121,16 @@ void TPrinterAdpater::StopPrinterWatch() { printerWatch_.reset(); }
 
 void TPrinterAdpater::StopCurrentChannel() {
   StopPrinterWatch();
-  if (CurrentChannel_ == nullptr) return;
-  CurrentChannel_->Running = false;
-  CurrentChannel_->StopChannel();
+  if (currentChannel_ == nullptr) return;
+  currentChannel_->Running = false;
+  currentChannel_->StopChannel();
 }
 
 void TPrinterAdpater::DropLocalChannel() {
-  if (CurrentChannel_ == LocalChannel.get()) CurrentChannel_ = nullptr;
-  LocalChannel->Running = false;
-  StopQuietly(*LocalChannel);
-  LocalChannel.reset();
+  if (currentChannel_ == localChannel_.get()) currentChannel_ = nullptr;
+  localChannel_->Running = false;
+  StopQuietly(*localChannel_);
+  localChannel_.reset();
 }
 
 void TPrinterAdpater::Start() {
@@ -168,13 +168,13 @@ void TPrinterAdpater::Start() {
     return;
   }
   // The local channel listens on the port it was made with.
-  if (!cloud && LocalChannel && localPort != localChannelPort_) {
+  if (!cloud && localChannel_ && localPort != localChannelPort_) {
     DropLocalChannel();
     if (superseded()) return;
   }
-  std::unique_ptr<TPrinterbase>& channel = cloud ? CloudChannel : LocalChannel;
+  std::unique_ptr<TPrinterbase>& channel = cloud ? cloudChannel_ : localChannel_;
   if (!channel) {
-    const auto& make = cloud ? factory_.MakeCloud : factory_.MakeLocal;
+    const auto& make = cloud ? factory_.makeCloud : factory_.makeLocal;
     auto made = [&] {
       try {
         return make(LogCallback);
@@ -187,15 +187,15 @@ void TPrinterAdpater::Start() {
     channel = std::move(made);
     if (!cloud) localChannelPort_ = localPort;
   }
-  CurrentChannel_ = channel.get();
+  currentChannel_ = channel.get();
 
-  CurrentChannel_->Running = true;
+  currentChannel_->Running = true;
   try {
-    CurrentChannel_->StartChannel();
+    currentChannel_->StartChannel();
   } catch (const std::exception& error) {
-    CurrentChannel_->Running = false;
+    currentChannel_->Running = false;
     lastStart_.startError = error.what();
-    StopQuietly(*CurrentChannel_);
+    StopQuietly(*currentChannel_);
     RetryLater(texts::ToSystemCodePage(texts::kServiceStartFailedPrefix) + error.what(), request);
     return;
   }

@@ -26,8 +26,8 @@ class TPrinterAdpater {
   // maker gets the controller's LogCallback at the time of the start that
   // makes the channel.
   struct ChannelFactory {
-    std::function<std::unique_ptr<TPrinterbase>(LogFunction)> MakeCloud;
-    std::function<std::unique_ptr<TPrinterbase>(LogFunction)> MakeLocal;
+    std::function<std::unique_ptr<TPrinterbase>(LogFunction)> makeCloud;
+    std::function<std::unique_ptr<TPrinterbase>(LogFunction)> makeLocal;
   };
 
   enum class ServiceState {
@@ -105,7 +105,7 @@ class TPrinterAdpater {
   platform::ISpooler& Spooler() const { return spooler_; }
 
   // The channel last started (stays set after a stop), for the shell and tests.
-  TPrinterbase* CurrentChannel() const { return CurrentChannel_; }
+  TPrinterbase* CurrentChannel() const { return currentChannel_; }
 
  private:
   void Start();
@@ -121,9 +121,9 @@ class TPrinterAdpater {
   void StopPrinterWatch();
 
   ChannelFactory factory_;
-  TPrinterbase* CurrentChannel_ = nullptr;
-  std::unique_ptr<TPrinterbase> CloudChannel;
-  std::unique_ptr<TPrinterbase> LocalChannel;
+  TPrinterbase* currentChannel_ = nullptr;
+  std::unique_ptr<TPrinterbase> cloudChannel_;
+  std::unique_ptr<TPrinterbase> localChannel_;
   // The LocalPort setting LocalChannel was made with.
   std::string localChannelPort_;
   // Taken afresh whenever the configured printer is not in it.

@@ -55,27 +55,27 @@ TRuzadOridova::TRuzadOridova(LogFunction logCallback, platform::IUiDispatcher& u
       timing_(timing),
       spooler_(spooler),
       esn_(GetMachineEsn()),
-      WsClient(std::make_unique<net::WebSocketClient>(ui)),
+      wsClient_(std::make_unique<net::WebSocketClient>(ui)),
       deliveries_(std::make_unique<DeliveryWatch>([this](const std::string& line) { Log(line); })) {
-  WsClient->Host = CloudHost();
-  WsClient->Port = CloudPort();
-  WsClient->ConnectTimeout = timing_.ConnectTimeout;
-  WsClient->Options.Parameters = RequestTarget();
-  WsClient->HeartBeat.Enabled = true;
-  WsClient->HeartBeat.Interval = timing_.PingInterval;
-  WsClient->HeartBeat.Timeout = timing_.PongTimeout;
-  WsClient->HeartBeat.IdleProbe = timing_.SilenceProbe;
-  WsClient->OnConnect = [this](net::WebSocketConnection* connection) { HandleConnect(connection); };
-  WsClient->OnDisconnect = [this](net::WebSocketConnection* connection, std::uint16_t code) {
+  wsClient_->Host = CloudHost();
+  wsClient_->Port = CloudPort();
+  wsClient_->ConnectTimeout = timing_.connectTimeout;
+  wsClient_->Options.Parameters = RequestTarget();
+  wsClient_->HeartBeat.Enabled = true;
+  wsClient_->HeartBeat.Interval = timing_.pingInterval;
+  wsClient_->HeartBeat.Timeout = timing_.pongTimeout;
+  wsClient_->HeartBeat.IdleProbe = timing_.silenceProbe;
+  wsClient_->OnConnect = [this](net::WebSocketConnection* connection) { HandleConnect(connection); };
+  wsClient_->OnDisconnect = [this](net::WebSocketConnection* connection, std::uint16_t code) {
     HandleDisconnect(connection, code);
   };
-  WsClient->OnMessage = [this](net::WebSocketConnection* connection, const std::string& text) {
+  wsClient_->OnMessage = [this](net::WebSocketConnection* connection, const std::string& text) {
     HandleMessage(connection, text);
   };
-  WsClient->OnError = [this](net::WebSocketConnection* connection, const std::string& error) {
+  wsClient_->OnError = [this](net::WebSocketConnection* connection, const std::string& error) {
     HandleError(connection, error);
   };
-  WsClient->OnException = [this](net::WebSocketConnection* connection, const std::string& error) {
+  wsClient_->OnException = [this](net::WebSocketConnection* connection, const std::string& error) {
     HandleException(connection, error);
   };
 }
@@ -88,7 +88,7 @@ TRuzadOridova::~TRuzadOridova() {
     TerminateAndWait();
     deliveries_.reset();  // its thread may be waiting in Log
   });
-  WsClient.reset();
+  wsClient_.reset();
 }
 
 std::string TRuzadOridova::RequestTarget() const {
@@ -96,7 +96,7 @@ std::string TRuzadOridova::RequestTarget() const {
 }
 
 void TRuzadOridova::Execute() {
-  auto nextKeepAlive = Clock::now() + timing_.KeepAlive;
+  auto nextKeepAlive = Clock::now() + timing_.keepAlive;
   while (!Terminated()) {
     bool retry = false;
     bool healthCheck = false;
@@ -132,12 +132,12 @@ void TRuzadOridova::Execute() {
     }
     const auto now = Clock::now();
     if (now >= nextKeepAlive) {
-      nextKeepAlive = now + timing_.KeepAlive;
+      nextKeepAlive = now + timing_.keepAlive;
       // The client sends nothing without an open connection and never
       // raises; a failed send arrives as an error event.
       if (Running) {
         try {
-          WsClient->SendText(esn_);
+          wsClient_->SendText(esn_);
         } catch (const std::exception&) {
         }
       }
@@ -150,7 +150,7 @@ void TRuzadOridova::StartChannel() {
   DisarmHealthyCheck();
   // A fresh start: failures from here on wait the first delay before the
   // next attempt, and the first of them is reported.
-  nextDelay_ = timing_.RetryFirst;
+  nextDelay_ = timing_.retryFirst;
   openConnection_ = 0;
   healthy_ = false;
   outageLogged_ = false;
@@ -162,7 +162,7 @@ void TRuzadOridova::StopChannel() {
   CancelRetry();
   DisarmHealthyCheck();
   openConnection_ = 0;
-  WsClient->SetActive(false);
+  wsClient_->SetActive(false);
 }
 
 void TRuzadOridova::Connect() {
@@ -170,8 +170,8 @@ void TRuzadOridova::Connect() {
   // this call; it is not the current connection any more, so it starts no
   // further attempt. The new one connects on the client's thread: a failure
   // comes as its exception and disconnection, which bring the retry.
-  WsClient->SetActive(false);
-  WsClient->SetActive(true);
+  wsClient_->SetActive(false);
+  wsClient_->SetActive(true);
 }
 
 void TRuzadOridova::RetryNow() {
@@ -180,7 +180,7 @@ void TRuzadOridova::RetryNow() {
 }
 
 bool TRuzadOridova::IsNewFailure(net::WebSocketConnection* connection) {
-  if (connection == nullptr || connection->Id() != WsClient->ConnectionId()) return false;
+  if (connection == nullptr || connection->Id() != wsClient_->ConnectionId()) return false;
   if (connection->Id() == failedConnection_) return false;
   failedConnection_ = connection->Id();
   return true;
@@ -190,7 +190,7 @@ void TRuzadOridova::ScheduleRetry() {
   std::lock_guard lock(loopMutex_);
   if (retryAt_) return;  // one failure, one retry
   const auto delay = nextDelay_;
-  nextDelay_ = nextDelay_.count() == 0 ? timing_.RetryFirst : std::min(nextDelay_ * 2, timing_.RetryMax);
+  nextDelay_ = nextDelay_.count() == 0 ? timing_.retryFirst : std::min(nextDelay_ * 2, timing_.retryMax);
   retryAt_ = Clock::now() + WithJitter(delay);
   wakeRequested_ = true;
   loopWake_.notify_all();
@@ -203,7 +203,7 @@ void TRuzadOridova::CancelRetry() {
 
 void TRuzadOridova::ArmHealthyCheck() {
   std::lock_guard lock(loopMutex_);
-  healthyAt_ = Clock::now() + timing_.HealthyAfter;
+  healthyAt_ = Clock::now() + timing_.healthyAfter;
   wakeRequested_ = true;
   loopWake_.notify_all();
 }
@@ -224,7 +224,7 @@ void TRuzadOridova::WakeLoop() {
 void TRuzadOridova::CheckHealthy() {
   // The connection must still be the one that was opened, and still open.
   if (!Running || openConnection_ == 0) return;
-  if (openConnection_ != WsClient->ConnectionId() || !WsClient->Active()) return;
+  if (openConnection_ != wsClient_->ConnectionId() || !wsClient_->Active()) return;
   // Up this long: when it drops, it is dialled again at once.
   nextDelay_ = std::chrono::milliseconds(0);
   MarkHealthy();
@@ -235,7 +235,7 @@ void TRuzadOridova::JobPrinted(std::uint64_t connection) {
   // The link works, but it may still be one that closes after every job:
   // its next attempt waits the first delay, so such a peer is dialled about
   // once a second, not as fast as it answers.
-  nextDelay_ = std::min(nextDelay_, timing_.RetryFirst);
+  nextDelay_ = std::min(nextDelay_, timing_.retryFirst);
   MarkHealthy();
 }
 
@@ -266,19 +266,19 @@ void TRuzadOridova::LogLinkError(const std::string& error) {
 }
 
 void TRuzadOridova::DropLink(const std::string& error) {
-  const std::uint64_t id = WsClient->ConnectionId();
+  const std::uint64_t id = wsClient_->ConnectionId();
   if (id == 0 || id == failedConnection_) return;
   failedConnection_ = id;
   LogLinkError(error);
   LinkDown();
   // The disconnection this causes is no longer the current connection's
   // and starts nothing itself.
-  WsClient->SetActive(false);
+  wsClient_->SetActive(false);
   if (Running) ScheduleRetry();
 }
 
 void TRuzadOridova::HandleConnect(net::WebSocketConnection* connection) {
-  if (connection == nullptr || connection->Id() != WsClient->ConnectionId()) return;
+  if (connection == nullptr || connection->Id() != wsClient_->ConnectionId()) return;
   openConnection_ = connection->Id();
   healthy_ = false;
   ArmHealthyCheck();
@@ -300,7 +300,7 @@ void TRuzadOridova::HandleError(net::WebSocketConnection* connection, const std:
 void TRuzadOridova::HandleException(net::WebSocketConnection* connection, const std::string& error) {
   // A stale connection's report is old news. The disconnection that follows
   // brings the retry.
-  if (connection != nullptr && connection->Id() != WsClient->ConnectionId()) return;
+  if (connection != nullptr && connection->Id() != wsClient_->ConnectionId()) return;
   if (!Running) return;
   LogLinkError(error);
 }
@@ -312,8 +312,8 @@ void TRuzadOridova::HandleMessage(net::WebSocketConnection* connection, const st
   if (handlingMessages_) {
     // Printing is behind: beyond what the client would hold for us, stop
     // taking more until it catches up; what is here still prints.
-    const net::WebSocketQueueLimit& limit = WsClient->ReceiveQueueLimit;
-    if (messages_.size() > limit.Messages || messageBytes_ > limit.Bytes) {
+    const net::WebSocketQueueLimit& limit = wsClient_->ReceiveQueueLimit;
+    if (messages_.size() > limit.messages || messageBytes_ > limit.bytes) {
       DropLink(texts::ToSystemCodePage(texts::kCloudBacklogFull));
     }
     return;

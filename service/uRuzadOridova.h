@@ -23,26 +23,26 @@ class TRuzadOridova : public TPrinterbase {
  public:
   // Intervals; the defaults are the service's, tests shorten them.
   struct Timing {
-    std::chrono::milliseconds KeepAlive{2000};
+    std::chrono::milliseconds keepAlive{2000};
     // Retries after a failure grow from the first delay to the last, so that
     // a cloud outage does not bring every shop back at once and for ever.
-    std::chrono::milliseconds RetryFirst{1000};
-    std::chrono::milliseconds RetryMax{60000};
+    std::chrono::milliseconds retryFirst{1000};
+    std::chrono::milliseconds retryMax{60000};
     // A look-up and connect, or a handshake answer, that takes longer has
     // failed and is retried.
-    std::chrono::milliseconds ConnectTimeout{10000};
-    std::chrono::milliseconds PingInterval{300000};
+    std::chrono::milliseconds connectTimeout{10000};
+    std::chrono::milliseconds pingInterval{300000};
     // After this long without a frame from the service a ping asks whether
     // it is still there; a ping unanswered for PongTimeout means the network
     // dropped the connection. Together well under a minute.
-    std::chrono::milliseconds SilenceProbe{20000};
-    std::chrono::milliseconds PongTimeout{30000};
+    std::chrono::milliseconds silenceProbe{20000};
+    std::chrono::milliseconds pongTimeout{30000};
     // A connection up this long, or one that brought a job that printed, is
     // healthy: only then is the retry delay reset and the link reported
     // back. Any other frame proves nothing (a proxy or a confused service
     // may say something and close), so a peer that accepts and closes is
     // retried with growing delays whatever it said.
-    std::chrono::milliseconds HealthyAfter{30000};
+    std::chrono::milliseconds healthyAfter{30000};
   };
 
   // Reads ESN once; the host is the cloud's unless PAVIX_CLOUD_HOST and
@@ -103,7 +103,7 @@ class TRuzadOridova : public TPrinterbase {
   const Timing timing_;
   platform::ISpooler& spooler_;
   const std::string esn_;
-  std::unique_ptr<net::WebSocketClient> WsClient;
+  std::unique_ptr<net::WebSocketClient> wsClient_;
   // Says in the log when the printer does not take a job it was given.
   std::unique_ptr<DeliveryWatch> deliveries_;
 

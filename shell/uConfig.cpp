@@ -104,7 +104,7 @@ void TfrmConfig::LoadSettings() {
     }
     view.SetPrinterIndex(found);
   }
-  SummaryBefore = BuildSummary(values);
+  summaryBefore = BuildSummary(values);
 }
 
 bool TfrmConfig::SaveSettings() {
@@ -130,7 +130,7 @@ bool TfrmConfig::SaveSettings() {
     if (!value.empty()) list.Add(name, value);
   }
   const bool written = WriteSettings(list);
-  SummaryAfter = BuildSummary(values);
+  summaryAfter = BuildSummary(values);
   return written;
 }
 
@@ -153,7 +153,7 @@ void TfrmConfig::FlatButton3Click() {
     shell_.ShowMessage(texts::ToSystemCodePage(texts::kSaveFailed));
     return;
   }
-  shell_.ShowMessage(texts::ToSystemCodePage(SummaryBefore != SummaryAfter ? texts::kSavedRescan : texts::kSaved));
+  shell_.ShowMessage(texts::ToSystemCodePage(summaryBefore != summaryAfter ? texts::kSavedRescan : texts::kSaved));
   ModalResult = true;
   View().Close();
 }

@@ -101,8 +101,8 @@ class TfrmConfig {
   // False when the settings could not be written.
   bool SaveSettings();
 
-  std::string SummaryBefore;
-  std::string SummaryAfter;
+  std::string summaryBefore;
+  std::string summaryAfter;
   // True once the dialog closed through a successful save.
   bool ModalResult = false;
 

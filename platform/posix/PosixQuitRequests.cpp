@@ -8,7 +8,9 @@ class NoQuitWatch final : public IQuitWatch {};
 
 }  // namespace
 
-std::unique_ptr<IQuitWatch> WatchQuitRequests(std::string_view, std::function<void()>) {
+// By value as the interface has it: the Windows watch keeps the callback.
+std::unique_ptr<IQuitWatch> WatchQuitRequests(std::string_view,
+                                              std::function<void()>) {  // NOLINT(performance-unnecessary-value-param)
   return std::make_unique<NoQuitWatch>();
 }
 

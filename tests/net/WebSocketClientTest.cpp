@@ -291,8 +291,8 @@ TEST_F(WebSocketClientTest, MessagesBeyondTheReceiveQueueLimitEndTheConnectionAn
       EXPECT_EQ(answer->Opcode(), 0x8);
       EXPECT_EQ(CodeOf(*answer), 1008);
       expected.push_back("disconnect 0");
-      expected.push_back("error Receive queue full: more than " + std::to_string(c.limit.Messages) + " messages or " +
-                         std::to_string(c.limit.Bytes) + " bytes waiting");
+      expected.push_back("error Receive queue full: more than " + std::to_string(c.limit.messages) + " messages or " +
+                         std::to_string(c.limit.bytes) + " bytes waiting");
     }
     EXPECT_TRUE(peer->WaitForEnd());
     ASSERT_TRUE(WaitForEvents(expected.size()));

@@ -21,8 +21,8 @@ const TPrintData kTicket{{27, 64}, {10}};
 
 DeliveryTiming Short() {
   DeliveryTiming timing;
-  timing.StallBound = 300ms;
-  timing.StopPersists = 100ms;
+  timing.stallBound = 300ms;
+  timing.stopPersists = 100ms;
   return timing;
 }
 
@@ -175,7 +175,7 @@ TEST_F(PrintDeliveryTest, APrinterThatStalledMidTicketIsSaidToHaveTakenPart) {
 TEST_F(PrintDeliveryTest, AStopThatClearsOnTheNextLookIsNoStop) {
   // A port flags a write time-out for a moment, then takes the job.
   DeliveryTiming timing = Short();
-  timing.StallBound = 5s;
+  timing.stallBound = 5s;
   spooler_.StopForLooks(DocumentStatus::Problem::Error, 3);
   SpooledJob job = SpoolCopies(spooler_, 1, kTicket);
   EXPECT_NO_THROW(AwaitDelivery(job, {}, timing));

@@ -41,7 +41,7 @@ class PrinterAdpaterChannelsTest : public ::testing::Test {
     settings.Add("LocalPort", "0");  // a free port
     settings.Add("ESN", kEsn);
     EXPECT_TRUE(WriteSettings(settings));
-    controller.LogCallback = [this](const std::string& line) { log.push_back(line); };
+    controller_.LogCallback = [this](const std::string& line) { log_.push_back(line); };
   }
 
   static void StorePort(std::uint16_t port) {
@@ -66,30 +66,30 @@ class PrinterAdpaterChannelsTest : public ::testing::Test {
     std::thread client([&] {
       response = test::Exchange(port, request);
       done = true;
-      ui.Post([] {});
+      ui_.Post([] {});
     });
-    ui.ServeUntil([&] { return done.load(); });
+    ui_.ServeUntil([&] { return done.load(); });
     client.join();
     return response;
   }
 
   std::vector<std::vector<Bytes>> Documents() const {
     std::vector<std::vector<Bytes>> writes;
-    for (const auto& document : spooler.Documents()) writes.push_back(document.writes);
+    for (const auto& document : spooler_.Documents()) writes.push_back(document.writes);
     return writes;
   }
 
-  test::FreshSettingsStore store;
-  platform::RecordingSpooler spooler{{"Receipt"}};
-  platform::EventLoopDispatcher ui;
-  std::vector<std::string> log;
-  TPrinterAdpater controller{ui, spooler};
+  test::FreshSettingsStore store_;
+  platform::RecordingSpooler spooler_{{"Receipt"}};
+  platform::EventLoopDispatcher ui_;
+  std::vector<std::string> log_;
+  TPrinterAdpater controller_{ui_, spooler_};
 };
 
 TEST_F(PrinterAdpaterChannelsTest, ALocalStartListensAndPrintsWhatIsPosted) {
   SetMode("2");
-  controller.StartService();
-  auto* local = dynamic_cast<TLocalPrinter*>(controller.CurrentChannel());
+  controller_.StartService();
+  auto* local = dynamic_cast<TLocalPrinter*>(controller_.CurrentChannel());
   ASSERT_NE(local, nullptr);
   const std::uint16_t port = local->ListeningPort();
   const std::string body = "[[27,64]]";
@@ -99,19 +99,19 @@ TEST_F(PrinterAdpaterChannelsTest, ALocalStartListensAndPrintsWhatIsPosted) {
                                             std::to_string(body.size()) + "\r\n\r\n" + body);
   EXPECT_EQ(response.substr(response.find("\r\n\r\n") + 4), LocalPrintSuccessText());
   EXPECT_EQ(Documents(), (std::vector<std::vector<Bytes>>{{{27, 64}}}));
-  controller.StopService();
+  controller_.StopService();
   EXPECT_THROW(test::ConnectTo(port), net::SocketError);
-  EXPECT_EQ(log, (std::vector<std::string>{Line(texts::kServiceStarted), Line(texts::kLocalJobReceived),
-                                           Line(texts::kLocalJobSent), Line(texts::kServiceStopped)}));
+  EXPECT_EQ(log_, (std::vector<std::string>{Line(texts::kServiceStarted), Line(texts::kLocalJobReceived),
+                                            Line(texts::kLocalJobSent), Line(texts::kServiceStopped)}));
 }
 
 TEST_F(PrinterAdpaterChannelsTest, ATakenPortLogsTheBindErrorAndServesOnceThePortIsFree) {
   SetMode("2");
-  controller.StartService();
-  const std::uint16_t taken = dynamic_cast<TLocalPrinter&>(*controller.CurrentChannel()).ListeningPort();
+  controller_.StartService();
+  const std::uint16_t taken = dynamic_cast<TLocalPrinter&>(*controller_.CurrentChannel()).ListeningPort();
   StorePort(taken);
 
-  TPrinterAdpater second(ui, spooler, 50ms);
+  TPrinterAdpater second(ui_, spooler_, 50ms);
   std::vector<std::string> secondLog;
   second.LogCallback = [&](const std::string& line) { secondLog.push_back(line); };
   second.StartService();
@@ -124,8 +124,8 @@ TEST_F(PrinterAdpaterChannelsTest, ATakenPortLogsTheBindErrorAndServesOnceThePor
   EXPECT_EQ(secondLog, failed);
   // Once the port is free the same channel serves, by itself.
   TPrinterbase* const channel = second.CurrentChannel();
-  controller.StopService();
-  ASSERT_TRUE(test::ServeUntil(ui, [&] { return second.State() == TPrinterAdpater::ServiceState::Serving; }));
+  controller_.StopService();
+  ASSERT_TRUE(test::ServeUntil(ui_, [&] { return second.State() == TPrinterAdpater::ServiceState::Serving; }));
   EXPECT_EQ(second.CurrentChannel(), channel);
   std::vector<std::string> served = failed;
   served.push_back(Line(texts::kServiceStarted));
@@ -136,14 +136,14 @@ TEST_F(PrinterAdpaterChannelsTest, ATakenPortLogsTheBindErrorAndServesOnceThePor
 // What the settings dialog's save and restart does with a new port.
 TEST_F(PrinterAdpaterChannelsTest, ARestartAfterANewPortServesTheNewPortAndNotTheOld) {
   SetMode("2");
-  controller.StartService();
-  const std::uint16_t old = dynamic_cast<TLocalPrinter&>(*controller.CurrentChannel()).ListeningPort();
-  controller.StopService();
+  controller_.StartService();
+  const std::uint16_t old = dynamic_cast<TLocalPrinter&>(*controller_.CurrentChannel()).ListeningPort();
+  controller_.StopService();
   const std::uint16_t fresh = FreePort();
   ASSERT_NE(fresh, old);
   StorePort(fresh);
-  controller.StartService();
-  EXPECT_EQ(dynamic_cast<TLocalPrinter&>(*controller.CurrentChannel()).ListeningPort(), fresh);
+  controller_.StartService();
+  EXPECT_EQ(dynamic_cast<TLocalPrinter&>(*controller_.CurrentChannel()).ListeningPort(), fresh);
   EXPECT_EQ(Exchange(fresh, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").substr(0, 15), "HTTP/1.1 200 OK");
   EXPECT_THROW(test::ConnectTo(old), net::SocketError);
 }
@@ -153,11 +153,11 @@ TEST_F(PrinterAdpaterChannelsTest, ACloudStartConnectsAndPrintsWhatTheCloudPushe
   test::ScopedEnv host{"PAVIX_CLOUD_HOST", "127.0.0.1"};
   test::ScopedEnv port{"PAVIX_CLOUD_PORT", std::to_string(server.Port())};
   SetMode("1");
-  controller.StartService();
-  ASSERT_NE(dynamic_cast<TRuzadOridova*>(controller.CurrentChannel()), nullptr);
+  controller_.StartService();
+  ASSERT_NE(dynamic_cast<TRuzadOridova*>(controller_.CurrentChannel()), nullptr);
   std::unique_ptr<test::ScriptedPeer> peer;
   std::string request;
-  platform::RunServingUi(ui, [&] {
+  platform::RunServingUi(ui_, [&] {
     peer = server.Accept(10s);
     if (!peer) return;
     request = peer->ReadRequest();
@@ -167,14 +167,14 @@ TEST_F(PrinterAdpaterChannelsTest, ACloudStartConnectsAndPrintsWhatTheCloudPushe
   EXPECT_EQ(request.substr(0, request.find("\r\n")),
             std::string("GET /web/ruzadoridova/RuzadOridovaSocket?guid=") + kEsn + "&printerver=V1.0 HTTP/1.1");
   peer->Send(test::ServerFrame(0x1, R"({"Model":1,"Data":"[[27,64]]","MN":1})"));
-  ASSERT_TRUE(test::ServeUntil(ui, [&] { return log.size() >= 3; }));
+  ASSERT_TRUE(test::ServeUntil(ui_, [&] { return log_.size() >= 3; }));
   EXPECT_EQ(Documents(), (std::vector<std::vector<Bytes>>{{{27, 64}}}));
-  controller.StopService();
+  controller_.StopService();
   bool ended = false;
-  platform::RunServingUi(ui, [&] { ended = peer->WaitForEnd(); });
+  platform::RunServingUi(ui_, [&] { ended = peer->WaitForEnd(); });
   EXPECT_TRUE(ended);
-  EXPECT_EQ(log, (std::vector<std::string>{Line(texts::kServiceStarted), Line(texts::kCloudJobReceived),
-                                           Line(texts::kCloudJobSent), Line(texts::kServiceStopped)}));
+  EXPECT_EQ(log_, (std::vector<std::string>{Line(texts::kServiceStarted), Line(texts::kCloudJobReceived),
+                                            Line(texts::kCloudJobSent), Line(texts::kServiceStopped)}));
 }
 
 }  // namespace

@@ -107,37 +107,37 @@ void Configure(const std::optional<std::string>& printerType, const std::optiona
 
 class PrinterAdpaterTest : public ::testing::Test {
  protected:
-  PrinterAdpaterTest() { controller = NewController(); }
+  PrinterAdpaterTest() { controller_ = NewController(); }
 
   std::unique_ptr<TPrinterAdpater> NewController() {
     auto made = std::make_unique<TPrinterAdpater>(TPrinterAdpater::ChannelFactory{
                                                       [this](LogFunction log) { return Make("cloud", std::move(log)); },
                                                       [this](LogFunction log) { return Make("local", std::move(log)); },
                                                   },
-                                                  ui, spooler, kRetry);
-    made->LogCallback = [this](const std::string& line) { journal.push_back("log " + line); };
+                                                  ui_, spooler_, kRetry);
+    made->LogCallback = [this](const std::string& line) { journal_.push_back("log " + line); };
     return made;
   }
 
   std::unique_ptr<TPrinterbase> Make(const std::string& mode, LogFunction log) {
-    journal.push_back(mode + " made");
-    if (refuseNextMake) {
-      refuseNextMake = false;
+    journal_.push_back(mode + " made");
+    if (refuseNextMake_) {
+      refuseNextMake_ = false;
       throw StartRefused();
     }
-    return MakeStarted<RecordingChannel>(mode, std::move(log), ui, journal, startsToRefuse);
+    return MakeStarted<RecordingChannel>(mode, std::move(log), ui_, journal_, startsToRefuse_);
   }
 
   // What has happened since the last look.
-  Journal Take() { return std::exchange(journal, {}); }
+  Journal Take() { return std::exchange(journal_, {}); }
 
-  test::FreshSettingsStore store;
-  CountingSpooler spooler{{"Receipt", "Kitchen Printer"}};
-  platform::EventLoopDispatcher ui;
-  Journal journal;
-  bool refuseNextMake = false;
-  int startsToRefuse = 0;
-  std::unique_ptr<TPrinterAdpater> controller;
+  test::FreshSettingsStore store_;
+  CountingSpooler spooler_{{"Receipt", "Kitchen Printer"}};
+  platform::EventLoopDispatcher ui_;
+  Journal journal_;
+  bool refuseNextMake_ = false;
+  int startsToRefuse_ = 0;
+  std::unique_ptr<TPrinterAdpater> controller_;
 };
 
 TEST_F(PrinterAdpaterTest, OnlyTheText1MeansCloud) {
@@ -147,15 +147,15 @@ TEST_F(PrinterAdpaterTest, OnlyTheText1MeansCloud) {
   };
   for (const Case& c : {Case{"1", "cloud"}, Case{"2", "local"}, Case{"x", "local"}, Case{"0", "local"},
                         Case{"01", "local"}, Case{" 1", "local"}}) {
-    controller = NewController();
+    controller_ = NewController();
     Take();
     Configure(c.printerType, "Receipt");
-    controller->StartService();
+    controller_->StartService();
     EXPECT_EQ(Take(), (Journal{c.mode + " made", c.mode + " start running", kStarted})) << c.printerType;
-    ASSERT_NE(controller->CurrentChannel(), nullptr);
-    EXPECT_TRUE(controller->CurrentChannel()->Running);
+    ASSERT_NE(controller_->CurrentChannel(), nullptr);
+    EXPECT_TRUE(controller_->CurrentChannel()->Running);
     // The channel was given the controller's log callback.
-    controller->CurrentChannel()->Log("from the channel");
+    controller_->CurrentChannel()->Log("from the channel");
     EXPECT_EQ(Take(), Journal{"log from the channel"}) << c.printerType;
   }
 }
@@ -215,7 +215,7 @@ TEST(PrinterAdpaterChecks, AStartWithoutModeOrKnownPrinterLogsWhyAndRetriesOnlyF
 TEST_F(PrinterAdpaterTest, ThePrinterNameIsComparedWithoutLetterCase) {
   for (const char* name : {"receipt", "RECEIPT", "kitchen PRINTER"}) {
     Configure("2", name);
-    controller->StartService();
+    controller_->StartService();
     EXPECT_EQ(Take().back(), kStarted) << name;
   }
 }
@@ -224,56 +224,56 @@ TEST_F(PrinterAdpaterTest, TheSecondByteOfADoubleBytePrinterNameKeepsItsCase) {
   if (!platform::IsSystemLeadByte(0x81)) GTEST_SKIP() << "needs a double-byte system code page such as GBK";
   // 0x81 0x41 and 0x81 0x61 are two different characters whose second bytes
   // have the values of "A" and "a".
-  spooler.printers = {"Receipt \x81\x41", "Bar"};
+  spooler_.printers = {"Receipt \x81\x41", "Bar"};
   Configure("2", "RECEIPT \x81\x61");
-  controller->StartService();
+  controller_->StartService();
   EXPECT_EQ(Take(), (Journal{kPrinterNotFound, kWillRetry}));
   Configure("2", "RECEIPT \x81\x41");
-  controller->StartService();
+  controller_->StartService();
   EXPECT_EQ(Take().back(), kStarted);
 }
 
 TEST_F(PrinterAdpaterTest, TheInstalledPrintersAreTakenAfreshOnlyWhenThePrinterIsNotAmongThem) {
   Configure("2", std::nullopt);
-  controller->StartService();
-  EXPECT_EQ(spooler.listed, 0);  // no name, nothing to look up
+  controller_->StartService();
+  EXPECT_EQ(spooler_.listed, 0);  // no name, nothing to look up
   Configure("2", "Receipt");
-  controller->StartService();
-  controller->StopService();
-  controller->StartService();
-  EXPECT_EQ(spooler.listed, 1);
+  controller_->StartService();
+  controller_->StopService();
+  controller_->StartService();
+  EXPECT_EQ(spooler_.listed, 1);
   // A printer installed meanwhile is seen at the next start.
-  spooler.printers.push_back("Label");
+  spooler_.printers.push_back("Label");
   Configure("2", "Label");
   Take();
-  controller->StartService();
+  controller_->StartService();
   EXPECT_EQ(Take(), (Journal{"local stop idle", "local start running", kStarted}));
-  EXPECT_EQ(spooler.listed, 2);
+  EXPECT_EQ(spooler_.listed, 2);
   // A printer in the list is not looked up again; one that is not, each time.
-  spooler.printers = {"Receipt"};
+  spooler_.printers = {"Receipt"};
   Configure("2", "Kitchen Printer");
-  controller->StartService();
-  EXPECT_EQ(spooler.listed, 2);
+  controller_->StartService();
+  EXPECT_EQ(spooler_.listed, 2);
   Configure("2", "Bar");
-  controller->StartService();
-  EXPECT_EQ(controller->State(), State::Retrying);
-  EXPECT_EQ(spooler.listed, 3);
-  ASSERT_TRUE(test::ServeUntil(ui, [&] { return spooler.listed >= 5; }));
+  controller_->StartService();
+  EXPECT_EQ(controller_->State(), State::Retrying);
+  EXPECT_EQ(spooler_.listed, 3);
+  ASSERT_TRUE(test::ServeUntil(ui_, [&] { return spooler_.listed >= 5; }));
   // The fresh list is the one checked: the removed printer is gone from it.
   Configure("2", "Kitchen Printer");
-  controller->StartService();
-  EXPECT_EQ(controller->State(), State::Retrying);
+  controller_->StartService();
+  EXPECT_EQ(controller_->State(), State::Retrying);
 }
 
 TEST_F(PrinterAdpaterTest, StartStopStartInOneModeReusesTheChannel) {
   Configure("2", "Receipt");
-  controller->StartService();
-  TPrinterbase* const first = controller->CurrentChannel();
-  controller->StopService();
-  EXPECT_EQ(controller->CurrentChannel(), first);  // stays set after a stop
+  controller_->StartService();
+  TPrinterbase* const first = controller_->CurrentChannel();
+  controller_->StopService();
+  EXPECT_EQ(controller_->CurrentChannel(), first);  // stays set after a stop
   EXPECT_FALSE(first->Running);
-  controller->StartService();
-  EXPECT_EQ(controller->CurrentChannel(), first);
+  controller_->StartService();
+  EXPECT_EQ(controller_->CurrentChannel(), first);
   EXPECT_EQ(Take(), (Journal{"local made", "local start running", kStarted,  //
                              "local stop idle", kStopped,                    //
                              "local stop idle", "local start running", kStarted}));
@@ -281,18 +281,18 @@ TEST_F(PrinterAdpaterTest, StartStopStartInOneModeReusesTheChannel) {
 
 TEST_F(PrinterAdpaterTest, SwitchingModesLeavesTheOtherChannelIdle) {
   Configure("1", "Receipt");
-  controller->StartService();
-  TPrinterbase* const cloud = controller->CurrentChannel();
-  controller->StopService();
+  controller_->StartService();
+  TPrinterbase* const cloud = controller_->CurrentChannel();
+  controller_->StopService();
   Configure("2", "Receipt");
-  controller->StartService();
-  EXPECT_NE(controller->CurrentChannel(), cloud);
+  controller_->StartService();
+  EXPECT_NE(controller_->CurrentChannel(), cloud);
   EXPECT_FALSE(cloud->Running);
-  EXPECT_TRUE(controller->CurrentChannel()->Running);
+  EXPECT_TRUE(controller_->CurrentChannel()->Running);
   // Back to cloud: the same cloud channel again, the local one left idle.
   Configure("1", "Receipt");
-  controller->StartService();
-  EXPECT_EQ(controller->CurrentChannel(), cloud);
+  controller_->StartService();
+  EXPECT_EQ(controller_->CurrentChannel(), cloud);
   EXPECT_EQ(Take(), (Journal{"cloud made", "cloud start running", kStarted,                     //
                              "cloud stop idle", kStopped,                                       //
                              "cloud stop idle", "local made", "local start running", kStarted,  //
@@ -303,53 +303,53 @@ TEST_F(PrinterAdpaterTest, AStartWhileRunningStopsTheRunningChannelForGood) {
   // Without a stop in between: the channel stopped by the new start must not
   // stay marked running, or it would keep reconnecting beside the new one.
   Configure("1", "Receipt");
-  controller->StartService();
-  TPrinterbase* const cloud = controller->CurrentChannel();
+  controller_->StartService();
+  TPrinterbase* const cloud = controller_->CurrentChannel();
   Configure("2", "Receipt");
-  controller->StartService();
+  controller_->StartService();
   EXPECT_FALSE(cloud->Running);
   EXPECT_EQ(Take(), (Journal{"cloud made", "cloud start running", kStarted,  //
                              "cloud stop idle", "local made", "local start running", kStarted}));
   // Same when the new start stops at a check: the channel is stopped.
   Configure("2", "Bar");
-  controller->StartService();
-  EXPECT_FALSE(controller->CurrentChannel()->Running);
+  controller_->StartService();
+  EXPECT_FALSE(controller_->CurrentChannel()->Running);
   EXPECT_EQ(Take(), (Journal{"local stop idle", kPrinterNotFound, kWillRetry}));
 }
 
 TEST_F(PrinterAdpaterTest, StopBeforeAnyStartOnlyLogs) {
-  controller->StopService();
+  controller_->StopService();
   EXPECT_EQ(Take(), Journal{kStopped});
-  EXPECT_EQ(controller->CurrentChannel(), nullptr);
+  EXPECT_EQ(controller_->CurrentChannel(), nullptr);
 }
 
 TEST_F(PrinterAdpaterTest, AChannelThatFailsToStartIsLeftStoppedAndCurrentAndTriedAgain) {
   Configure("2", "Receipt");
-  startsToRefuse = 1;
-  controller->StartService();
-  TPrinterbase* const local = controller->CurrentChannel();
+  startsToRefuse_ = 1;
+  controller_->StartService();
+  TPrinterbase* const local = controller_->CurrentChannel();
   ASSERT_NE(local, nullptr);
   EXPECT_FALSE(local->Running);
-  EXPECT_EQ(controller->State(), State::Retrying);
+  EXPECT_EQ(controller_->State(), State::Retrying);
   EXPECT_EQ(Take(), (Journal{"local made", "local start running", "local stop idle", kStartRefused, kWillRetry}));
   // The retry, on the UI thread: the same channel, now serving.
-  ASSERT_TRUE(test::ServeUntil(ui, [&] { return controller->State() == State::Serving; }));
-  EXPECT_EQ(controller->CurrentChannel(), local);
+  ASSERT_TRUE(test::ServeUntil(ui_, [&] { return controller_->State() == State::Serving; }));
+  EXPECT_EQ(controller_->CurrentChannel(), local);
   EXPECT_TRUE(local->Running);
   EXPECT_EQ(Take(), (Journal{"local stop idle", "local start running", kStarted}));
 }
 
 TEST_F(PrinterAdpaterTest, AChannelThatCannotBeMadeIsMadeAtTheNextStart) {
   Configure("1", "Receipt");
-  controller->StartService();
-  TPrinterbase* const cloud = controller->CurrentChannel();
+  controller_->StartService();
+  TPrinterbase* const cloud = controller_->CurrentChannel();
   Configure("2", "Receipt");
-  refuseNextMake = true;
-  EXPECT_THROW(controller->StartService(), StartRefused);
-  EXPECT_EQ(controller->CurrentChannel(), cloud);  // stopped, still the one a stop deals with
+  refuseNextMake_ = true;
+  EXPECT_THROW(controller_->StartService(), StartRefused);
+  EXPECT_EQ(controller_->CurrentChannel(), cloud);  // stopped, still the one a stop deals with
   EXPECT_FALSE(cloud->Running);
-  controller->StartService();
-  EXPECT_TRUE(controller->CurrentChannel()->Running);
+  controller_->StartService();
+  EXPECT_TRUE(controller_->CurrentChannel()->Running);
   EXPECT_EQ(Take(), (Journal{"cloud made", "cloud start running", kStarted,  //
                              "cloud stop idle", "local made",                //
                              "cloud stop idle", "local made", "local start running", kStarted}));
@@ -357,15 +357,15 @@ TEST_F(PrinterAdpaterTest, AChannelThatCannotBeMadeIsMadeAtTheNextStart) {
 
 TEST_F(PrinterAdpaterTest, EachChannelGetsTheLogCallbackOfItsFirstStart) {
   Journal first, second;
-  controller->LogCallback = [&](const std::string& line) { first.push_back(line); };
+  controller_->LogCallback = [&](const std::string& line) { first.push_back(line); };
   Configure("2", "Receipt");
-  controller->StartService();
-  TPrinterbase* const local = controller->CurrentChannel();
-  controller->LogCallback = [&](const std::string& line) { second.push_back(line); };
-  controller->StartService();
+  controller_->StartService();
+  TPrinterbase* const local = controller_->CurrentChannel();
+  controller_->LogCallback = [&](const std::string& line) { second.push_back(line); };
+  controller_->StartService();
   Configure("1", "Receipt");
-  controller->StartService();
-  TPrinterbase* const cloud = controller->CurrentChannel();
+  controller_->StartService();
+  TPrinterbase* const cloud = controller_->CurrentChannel();
   local->Log("local");
   cloud->Log("cloud");
   EXPECT_EQ(first, (Journal{texts::ToSystemCodePage(texts::kServiceStarted), "local"}));
@@ -374,26 +374,26 @@ TEST_F(PrinterAdpaterTest, EachChannelGetsTheLogCallbackOfItsFirstStart) {
 }
 
 TEST_F(PrinterAdpaterTest, WithoutLogCallbackNothingIsDeliveredAndAllStillWorks) {
-  controller->LogCallback = nullptr;
-  controller->StopService();
-  controller->StartService();  // not configured
+  controller_->LogCallback = nullptr;
+  controller_->StopService();
+  controller_->StartService();  // not configured
   Configure("2", "Receipt");
-  controller->StartService();
-  ASSERT_NE(controller->CurrentChannel(), nullptr);
-  EXPECT_TRUE(controller->CurrentChannel()->Running);
-  controller->CurrentChannel()->Log("nobody listens");
-  controller->StopService();
-  EXPECT_FALSE(controller->CurrentChannel()->Running);
+  controller_->StartService();
+  ASSERT_NE(controller_->CurrentChannel(), nullptr);
+  EXPECT_TRUE(controller_->CurrentChannel()->Running);
+  controller_->CurrentChannel()->Log("nobody listens");
+  controller_->StopService();
+  EXPECT_FALSE(controller_->CurrentChannel()->Running);
   EXPECT_EQ(Take(), (Journal{"local made", "local start running", "local stop idle"}));
 }
 
 TEST_F(PrinterAdpaterTest, DestructionStopsAndDestroysCloudThenLocalWithoutLogging) {
   Configure("2", "Receipt");
-  controller->StartService();
+  controller_->StartService();
   Configure("1", "Receipt");
-  controller->StartService();
+  controller_->StartService();
   Take();
-  controller.reset();
+  controller_.reset();
   EXPECT_EQ(Take(), (Journal{"cloud stop idle", "cloud destroyed", "local stop idle", "local destroyed"}));
 }
 
@@ -406,19 +406,19 @@ void StorePort(const std::string& port) {
 TEST_F(PrinterAdpaterTest, ARetryingStartLogsEachNewReasonOnceAndServesAsSoonAsItCan) {
   std::vector<State> states;
   int serving = 0;
-  controller->OnStateChanged = [&] { states.push_back(controller->State()); };
-  controller->OnServing = [&] {
+  controller_->OnStateChanged = [&] { states.push_back(controller_->State()); };
+  controller_->OnServing = [&] {
     ++serving;
-    journal.push_back("serving");
+    journal_.push_back("serving");
   };
-  spooler.printers.clear();  // the spooler is not up yet
+  spooler_.printers.clear();  // the spooler is not up yet
   Configure("2", "Receipt");
-  startsToRefuse = 2;  // then the port is still taken for two tries
-  controller->StartService();
-  ASSERT_TRUE(test::ServeUntil(ui, [&] { return spooler.listed >= 3; }));
+  startsToRefuse_ = 2;  // then the port is still taken for two tries
+  controller_->StartService();
+  ASSERT_TRUE(test::ServeUntil(ui_, [&] { return spooler_.listed >= 3; }));
   EXPECT_EQ(Take(), (Journal{kPrinterNotFound, kWillRetry}));
-  spooler.printers = {"Receipt"};
-  ASSERT_TRUE(test::ServeUntil(ui, [&] { return controller->State() == State::Serving; }));
+  spooler_.printers = {"Receipt"};
+  ASSERT_TRUE(test::ServeUntil(ui_, [&] { return controller_->State() == State::Serving; }));
   EXPECT_EQ(Take(), (Journal{"local made", "local start running", "local stop idle", kStartRefused,  //
                              "local stop idle", "local start running", "local stop idle",            //
                              "local stop idle", "local start running", kStarted, "serving"}));
@@ -426,12 +426,12 @@ TEST_F(PrinterAdpaterTest, ARetryingStartLogsEachNewReasonOnceAndServesAsSoonAsI
   EXPECT_EQ(states, (std::vector<State>{State::Retrying, State::Serving}));
   // Serving, it stays so: no retry is left behind.
   test::ServeUntil(
-      ui, [] { return false; }, 10 * kRetry);
+      ui_, [] { return false; }, 10 * kRetry);
   EXPECT_TRUE(Take().empty());
   // A later failure is told again, from its first line.
-  controller->StopService();
+  controller_->StopService();
   Configure("2", "Bar");
-  controller->StartService();
+  controller_->StartService();
   EXPECT_EQ(Take(), (Journal{"local stop idle", kStopped, "local stop idle", kPrinterNotFound, kWillRetry}));
 }
 
@@ -441,54 +441,54 @@ TEST_F(PrinterAdpaterTest, StopStartCancelAndDestructionEachEndTheRetryingAtOnce
     std::function<void()> end;
   };
   const Case cases[] = {
-      {"StopService", [&] { controller->StopService(); }},
-      {"CancelRetry", [&] { controller->CancelRetry(); }},
+      {"StopService", [&] { controller_->StopService(); }},
+      {"CancelRetry", [&] { controller_->CancelRetry(); }},
       {"StartService without a printer name",
        [&] {
          Configure("2", "");
-         controller->StartService();
+         controller_->StartService();
        }},
-      {"destruction", [&] { controller.reset(); }},
+      {"destruction", [&] { controller_.reset(); }},
   };
   for (const Case& c : cases) {
-    controller = NewController();
+    controller_ = NewController();
     Configure("2", "Receipt");
-    startsToRefuse = 1000;
-    controller->StartService();
-    ASSERT_TRUE(test::ServeUntil(ui, [&] { return startsToRefuse <= 997; })) << c.what;
+    startsToRefuse_ = 1000;
+    controller_->StartService();
+    ASSERT_TRUE(test::ServeUntil(ui_, [&] { return startsToRefuse_ <= 997; })) << c.what;
     c.end();
-    const int refusedLeft = startsToRefuse;
+    const int refusedLeft = startsToRefuse_;
     test::ServeUntil(
-        ui, [] { return false; }, 10 * kRetry);
-    EXPECT_EQ(startsToRefuse, refusedLeft) << c.what << ": a start was tried after the end";
-    if (controller) {
-      EXPECT_NE(controller->State(), State::Retrying) << c.what;
+        ui_, [] { return false; }, 10 * kRetry);
+    EXPECT_EQ(startsToRefuse_, refusedLeft) << c.what << ": a start was tried after the end";
+    if (controller_) {
+      EXPECT_NE(controller_->State(), State::Retrying) << c.what;
     }
   }
-  startsToRefuse = 0;
+  startsToRefuse_ = 0;
 }
 
 // The log line pumps the UI queue, where a click may stop the service: the
 // start that was logging must then leave it stopped, not retry or serve.
 TEST_F(PrinterAdpaterTest, AStopWhileAStartLogsIsTheLastWord) {
   for (const std::string& line : {kPrinterNotFound, kStarted}) {
-    controller = NewController();
+    controller_ = NewController();
     bool stopped = false;
-    controller->LogCallback = [&](const std::string& text) {
-      journal.push_back("log " + text);
+    controller_->LogCallback = [&](const std::string& text) {
+      journal_.push_back("log " + text);
       if ("log " + text == line && !stopped) {
         stopped = true;
-        controller->StopService();
+        controller_->StopService();
       }
     };
     Configure("2", line == kStarted ? "Receipt" : "Bar");
-    controller->StartService();
+    controller_->StartService();
     EXPECT_TRUE(stopped) << line;
-    EXPECT_EQ(controller->State(), State::Stopped) << line;
-    const std::size_t logged = journal.size();
+    EXPECT_EQ(controller_->State(), State::Stopped) << line;
+    const std::size_t logged = journal_.size();
     test::ServeUntil(
-        ui, [] { return false; }, 10 * kRetry);
-    EXPECT_EQ(journal.size(), logged) << line << ": something went on after the stop";
+        ui_, [] { return false; }, 10 * kRetry);
+    EXPECT_EQ(journal_.size(), logged) << line << ": something went on after the stop";
     Take();
   }
 }
@@ -497,31 +497,31 @@ TEST_F(PrinterAdpaterTest, AStopWhileAStartLogsIsTheLastWord) {
 // starts a channel, so it waits until the line is out.
 TEST_F(PrinterAdpaterTest, ARetryDueWhileALogLinePumpsRunsAfterTheLine) {
   Configure("2", "Receipt");
-  startsToRefuse = 1;
-  controller->StartService();
-  ASSERT_EQ(controller->State(), State::Retrying);
+  startsToRefuse_ = 1;
+  controller_->StartService();
+  ASSERT_EQ(controller_->State(), State::Retrying);
   Take();
-  ui.Post([&] {
-    journal.push_back("line begins");
+  ui_.Post([&] {
+    journal_.push_back("line begins");
     // As the window's AddLog does, for several retry intervals.
     const auto end = std::chrono::steady_clock::now() + 10 * kRetry;
     while (std::chrono::steady_clock::now() < end) {
-      if (!ui.ProcessPending()) std::this_thread::sleep_for(1ms);
+      if (!ui_.ProcessPending()) std::this_thread::sleep_for(1ms);
     }
-    journal.push_back("line ends");
+    journal_.push_back("line ends");
   });
-  ASSERT_TRUE(test::ServeUntil(ui, [&] { return controller->State() == State::Serving; }));
+  ASSERT_TRUE(test::ServeUntil(ui_, [&] { return controller_->State() == State::Serving; }));
   EXPECT_EQ(Take(), (Journal{"line begins", "line ends", "local stop idle", "local start running", kStarted}));
 }
 
 TEST_F(PrinterAdpaterTest, OnServingFollowsTheStartedLineOfEveryStart) {
-  controller->OnServing = [&] { journal.push_back("serving"); };
+  controller_->OnServing = [&] { journal_.push_back("serving"); };
   Configure("1", "Receipt");
-  controller->StartService();
-  controller->StartService();
-  controller->StopService();
+  controller_->StartService();
+  controller_->StartService();
+  controller_->StopService();
   Configure("1", "Bar");
-  controller->StartService();
+  controller_->StartService();
   EXPECT_EQ(Take(), (Journal{"cloud made", "cloud start running", kStarted, "serving",       //
                              "cloud stop idle", "cloud start running", kStarted, "serving",  //
                              "cloud stop idle", kStopped,                                    //
@@ -530,28 +530,28 @@ TEST_F(PrinterAdpaterTest, OnServingFollowsTheStartedLineOfEveryStart) {
 
 TEST_F(PrinterAdpaterTest, ALocalChannelMadeForAnotherPortIsMadeAnewAtTheNextStart) {
   Configure("2", "Receipt");
-  controller->StartService();
-  TPrinterbase* const first = controller->CurrentChannel();
-  controller->StopService();
+  controller_->StartService();
+  TPrinterbase* const first = controller_->CurrentChannel();
+  controller_->StopService();
   StorePort("8212");  // what no stored port means: the same port, the same channel
-  controller->StartService();
-  EXPECT_EQ(controller->CurrentChannel(), first);
-  controller->StopService();
+  controller_->StartService();
+  EXPECT_EQ(controller_->CurrentChannel(), first);
+  controller_->StopService();
   StorePort("9002");
   Take();
-  controller->StartService();
+  controller_->StartService();
   EXPECT_EQ(Take(), (Journal{"local stop idle", "local stop idle", "local destroyed", "local made",
                              "local start running", kStarted}));
   // The cloud channel has no port: a change leaves it as it is.
   Configure("1", "Receipt");
-  controller->StartService();
+  controller_->StartService();
   StorePort("9003");
-  controller->StartService();
+  controller_->StartService();
   EXPECT_EQ(Take(), (Journal{"local stop idle", "cloud made", "cloud start running", kStarted,  //
                              "cloud stop idle", "cloud start running", kStarted}));
   // Back in local mode the new port makes a new local channel.
   Configure("2", "Receipt");
-  controller->StartService();
+  controller_->StartService();
   EXPECT_EQ(Take(), (Journal{"cloud stop idle", "local stop idle", "local destroyed", "local made",
                              "local start running", kStarted}));
 }

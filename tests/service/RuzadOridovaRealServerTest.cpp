@@ -34,9 +34,9 @@ TEST(RuzadOridovaRealServerTest, PrintsPushedJobsAndComesBackWhenTheServerDoes) 
   test::ScopedEnv host("PAVIX_CLOUD_HOST", "127.0.0.1");
   test::ScopedEnv portSetting("PAVIX_CLOUD_PORT", std::to_string(port));
   TRuzadOridova::Timing timing;
-  timing.KeepAlive = 200ms;
-  timing.RetryFirst = 100ms;
-  timing.RetryMax = 400ms;
+  timing.keepAlive = 200ms;
+  timing.retryFirst = 100ms;
+  timing.retryMax = 400ms;
   std::vector<std::string> log;
   auto channel = MakeStarted<TRuzadOridova>([&](const std::string& line) { log.push_back(line); }, ui, spooler, timing);
   channel->Running = true;

@@ -34,25 +34,25 @@ class RuzadOridovaRealTimingTest : public ::testing::Test {
     settings.Add("ESN", "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9");
     settings.Add("PrinterName", "Receipt");
     EXPECT_TRUE(WriteSettings(settings));
-    channel = MakeStarted<TRuzadOridova>([this](const std::string& line) { log.push_back(line); }, ui, spooler);
-    channel->Running = true;
-    channel->StartChannel();
+    channel_ = MakeStarted<TRuzadOridova>([this](const std::string& line) { log_.push_back(line); }, ui_, spooler_);
+    channel_->Running = true;
+    channel_->StartChannel();
   }
 
   ~RuzadOridovaRealTimingTest() override {
-    channel->Running = false;
-    channel->StopChannel();
-    channel.reset();
+    channel_->Running = false;
+    channel_->StopChannel();
+    channel_.reset();
   }
 
-  test::FreshSettingsStore store;
-  platform::RecordingSpooler spooler{{"Receipt"}};
-  ScriptedServer server;
-  test::ScopedEnv host{"PAVIX_CLOUD_HOST", "127.0.0.1"};
-  test::ScopedEnv port{"PAVIX_CLOUD_PORT", std::to_string(server.Port())};
-  platform::EventLoopDispatcher ui;
-  std::vector<std::string> log;
-  std::unique_ptr<TRuzadOridova> channel;
+  test::FreshSettingsStore store_;
+  platform::RecordingSpooler spooler_{{"Receipt"}};
+  ScriptedServer server_;
+  test::ScopedEnv host_{"PAVIX_CLOUD_HOST", "127.0.0.1"};
+  test::ScopedEnv port_{"PAVIX_CLOUD_PORT", std::to_string(server_.Port())};
+  platform::EventLoopDispatcher ui_;
+  std::vector<std::string> log_;
+  std::unique_ptr<TRuzadOridova> channel_;
 };
 
 // Peers that accept, send one frame and close. Only a job that printed
@@ -71,10 +71,10 @@ class FlappingPeerTest : public RuzadOridovaRealTimingTest, public ::testing::Wi
 TEST_P(FlappingPeerTest, SeesAtMostAboutOneConnectionASecond) {
   const FlappingPeer& c = GetParam();
   int connections = 0;
-  platform::RunServingUi(ui, [&] {
+  platform::RunServingUi(ui_, [&] {
     const auto end = Clock::now() + 60s;
     for (auto now = Clock::now(); now < end; now = Clock::now()) {
-      auto peer = server.Accept(std::chrono::duration_cast<std::chrono::milliseconds>(end - now));
+      auto peer = server_.Accept(std::chrono::duration_cast<std::chrono::milliseconds>(end - now));
       if (!peer) break;
       ++connections;
       peer->AcceptHandshake();
@@ -88,7 +88,7 @@ TEST_P(FlappingPeerTest, SeesAtMostAboutOneConnectionASecond) {
   std::vector<std::string> outages;
   const std::string lost = texts::ToSystemCodePage(texts::kCloudLinkLost);
   const std::string back = texts::ToSystemCodePage(texts::kCloudLinkRestored);
-  for (const auto& line : log) {
+  for (const auto& line : log_) {
     if (line == lost || line == back) outages.push_back(line);
   }
   ASSERT_FALSE(outages.empty());
@@ -110,12 +110,12 @@ TEST_F(RuzadOridovaRealTimingTest, AServiceThatGoesQuietIsRedialledWithinAMinute
   std::unique_ptr<ScriptedPeer> quiet;
   std::unique_ptr<ScriptedPeer> next;
   Clock::time_point quietSince;
-  platform::RunServingUi(ui, [&] {
-    quiet = server.Accept(10s);
+  platform::RunServingUi(ui_, [&] {
+    quiet = server_.Accept(10s);
     if (!quiet) return;
     quiet->AcceptHandshake();
     quietSince = Clock::now();
-    next = server.Accept(90s);
+    next = server_.Accept(90s);
   });
   ASSERT_TRUE(quiet);
   ASSERT_TRUE(next);
@@ -123,8 +123,8 @@ TEST_F(RuzadOridovaRealTimingTest, AServiceThatGoesQuietIsRedialledWithinAMinute
   std::cout << "redialled after " << took.count() << " ms of silence\n";
   RecordProperty("redialled_after_ms", static_cast<int>(took.count()));
   EXPECT_LT(took, 60s);
-  EXPECT_EQ(
-      log, std::vector<std::string>{texts::ToSystemCodePage(texts::kCloudErrorPrefix) + "HeartBeat Timeout exceeded."});
+  EXPECT_EQ(log_, std::vector<std::string>{texts::ToSystemCodePage(texts::kCloudErrorPrefix) +
+                                           "HeartBeat Timeout exceeded."});
 }
 
 }  // namespace

@@ -112,9 +112,7 @@ TEST_F(SystemEntries, EachBlockRuleOnTheStoredPortIsLoggedByName) {
   firewall_.blockRules = {{"Left by a Cancel", kExe, "*"}, {"Printers", "", "9100"}, {"Web", "", "80"}};
   std::vector<std::string> logged;
   CheckFirewallRule(kExe, [&](const std::string& line) { logged.push_back(line); });
-  const auto line = [](const std::string& name) {
-    return texts::FillIn(texts::kFirewallBlockRule, {name});
-  };
+  const auto line = [](const std::string& name) { return texts::FillIn(texts::kFirewallBlockRule, {name}); };
   EXPECT_EQ(logged, (std::vector<std::string>{line("Left by a Cancel"), line("Printers")}));
   EXPECT_EQ(firewall_.rules.size(), 1u) << "the program's own rule was still made sure of";
 }

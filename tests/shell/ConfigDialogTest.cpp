@@ -14,59 +14,60 @@ namespace {
 
 class ConfigDialog : public ::testing::Test {
  protected:
-  ConfigDialog() { spooler.SetDefaultPrinter("Kitchen"); }
+  ConfigDialog() { spooler_.SetDefaultPrinter("Kitchen"); }
 
   // Opens the dialog as the main window does, on a host with `addresses`.
   void Open(const std::vector<std::string>& addresses = {"10.0.0.7", "192.168.1.5", "192.168.8.1"}) {
-    form = std::make_unique<TfrmConfig>(shell, spooler, [addresses](std::vector<std::string>& list) {
+    form_ = std::make_unique<TfrmConfig>(shell_, spooler_, [addresses](std::vector<std::string>& list) {
       list = addresses;
       return static_cast<int>(addresses.size());
     });
-    form->Attach(view);
-    RunUiAction(shell, [&] { form->FormShow(); });
+    form_->Attach(view_);
+    RunUiAction(shell_, [&] { form_->FormShow(); });
   }
   void Save() {
-    RunUiAction(shell, [&] { form->FlatButton3Click(); });
+    RunUiAction(shell_, [&] { form_->FlatButton3Click(); });
   }
   void ChooseLocal() {
-    view.SetChecked(ConfigControl::RadioButton2, true);
-    form->RadioButton2Click();
+    view_.SetChecked(ConfigControl::RadioButton2, true);
+    form_->RadioButton2Click();
   }
   void ChooseCloud() {
-    view.SetChecked(ConfigControl::RadioButton1, true);
-    form->RadioButton1Click();
+    view_.SetChecked(ConfigControl::RadioButton1, true);
+    form_->RadioButton1Click();
   }
   bool LocalRowsVisible(bool visible) const {
     for (auto control : {ConfigControl::Label2, ConfigControl::edtip, ConfigControl::Label3, ConfigControl::edtport}) {
-      if (view.controls.at(control).visible != visible) return false;
+      if (view_.controls.at(control).visible != visible) return false;
     }
     const int top = visible ? 126 : 97;
-    return view.controls.at(ConfigControl::Label4).top == top && view.controls.at(ConfigControl::cbxprinter).top == top;
+    return view_.controls.at(ConfigControl::Label4).top == top &&
+           view_.controls.at(ConfigControl::cbxprinter).top == top;
   }
 
-  test::FreshSettingsStore store;
-  platform::RecordingSpooler spooler{{"Receipt", "Kitchen", "Bar"}};
-  test::FakeShell shell;
-  MemoryConfigView view;
-  std::unique_ptr<TfrmConfig> form;
+  test::FreshSettingsStore store_;
+  platform::RecordingSpooler spooler_{{"Receipt", "Kitchen", "Bar"}};
+  test::FakeShell shell_;
+  MemoryConfigView view_;
+  std::unique_ptr<TfrmConfig> form_;
 };
 
 TEST_F(ConfigDialog, AFreshMachineProposesPortAddressAndDefaultPrinterButNoMode) {
   Open();
-  EXPECT_FALSE(view.Checked(ConfigControl::RadioButton1));
-  EXPECT_FALSE(view.Checked(ConfigControl::RadioButton2));
+  EXPECT_FALSE(view_.Checked(ConfigControl::RadioButton1));
+  EXPECT_FALSE(view_.Checked(ConfigControl::RadioButton2));
   // The rows stay as the dialog was designed: hidden, the printer row below them.
-  EXPECT_FALSE(view.controls.at(ConfigControl::edtip).visible);
-  EXPECT_FALSE(view.controls.at(ConfigControl::edtport).visible);
-  EXPECT_EQ(view.controls.at(ConfigControl::Label4).top, 126);
-  EXPECT_EQ(view.Text(ConfigControl::edtport), "8212");
-  EXPECT_EQ(view.Text(ConfigControl::edtip), "192.168.1.5");
-  EXPECT_EQ(view.SelectedPrinter(), "Kitchen");
-  EXPECT_TRUE(view.Checked(ConfigControl::chkuseappmodel));
+  EXPECT_FALSE(view_.controls.at(ConfigControl::edtip).visible);
+  EXPECT_FALSE(view_.controls.at(ConfigControl::edtport).visible);
+  EXPECT_EQ(view_.controls.at(ConfigControl::Label4).top, 126);
+  EXPECT_EQ(view_.Text(ConfigControl::edtport), "8212");
+  EXPECT_EQ(view_.Text(ConfigControl::edtip), "192.168.1.5");
+  EXPECT_EQ(view_.SelectedPrinter(), "Kitchen");
+  EXPECT_TRUE(view_.Checked(ConfigControl::chkuseappmodel));
 
   Save();
-  EXPECT_EQ(shell.messages, std::vector<std::string>{texts::ToSystemCodePage(texts::kChoosePrintMode)});
-  EXPECT_FALSE(view.closed);
+  EXPECT_EQ(shell_.messages, std::vector<std::string>{texts::ToSystemCodePage(texts::kChoosePrintMode)});
+  EXPECT_FALSE(view_.closed);
   EXPECT_TRUE(ReadSettings({"PrinterType", "LocalPort"}).Lines().empty());
 }
 
@@ -83,30 +84,30 @@ TEST_F(ConfigDialog, TheAddressProposalTakesTheFirst192AddressElseTheLast) {
       {{}, ""},
   };
   for (const Case& c : cases) {
-    view = MemoryConfigView();
+    view_ = MemoryConfigView();
     Open(c.addresses);
-    EXPECT_EQ(view.Text(ConfigControl::edtip), c.proposal);
+    EXPECT_EQ(view_.Text(ConfigControl::edtip), c.proposal);
   }
   // A stored address is shown as it is.
   test::StoreSettings({{"LocalAddr", "10.9.9.9"}});
-  view = MemoryConfigView();
+  view_ = MemoryConfigView();
   Open();
-  EXPECT_EQ(view.Text(ConfigControl::edtip), "10.9.9.9");
+  EXPECT_EQ(view_.Text(ConfigControl::edtip), "10.9.9.9");
 }
 
 TEST_F(ConfigDialog, StoredLocalModeShowsTheRowsAndCloudModeClosesTheGap) {
   test::StoreSettings(
       {{"PrinterType", "2"}, {"LocalAddr", "192.168.1.20"}, {"LocalPort", "9100"}, {"PrinterName", "bar"}});
   Open();
-  EXPECT_TRUE(view.Checked(ConfigControl::RadioButton2));
+  EXPECT_TRUE(view_.Checked(ConfigControl::RadioButton2));
   EXPECT_TRUE(LocalRowsVisible(true));
-  EXPECT_EQ(view.Text(ConfigControl::edtip), "192.168.1.20");
-  EXPECT_EQ(view.Text(ConfigControl::edtport), "9100");
-  EXPECT_EQ(view.SelectedPrinter(), "Bar") << "found whatever the letter case";
-  EXPECT_EQ(form->SummaryBefore, "2__192.168.1.20_9100_bar");
+  EXPECT_EQ(view_.Text(ConfigControl::edtip), "192.168.1.20");
+  EXPECT_EQ(view_.Text(ConfigControl::edtport), "9100");
+  EXPECT_EQ(view_.SelectedPrinter(), "Bar") << "found whatever the letter case";
+  EXPECT_EQ(form_->summaryBefore, "2__192.168.1.20_9100_bar");
 
   ChooseCloud();
-  EXPECT_FALSE(view.Checked(ConfigControl::RadioButton2));
+  EXPECT_FALSE(view_.Checked(ConfigControl::RadioButton2));
   EXPECT_TRUE(LocalRowsVisible(false));
   ChooseLocal();
   EXPECT_TRUE(LocalRowsVisible(true));
@@ -115,7 +116,7 @@ TEST_F(ConfigDialog, StoredLocalModeShowsTheRowsAndCloudModeClosesTheGap) {
 TEST_F(ConfigDialog, AStoredPrinterThatIsGoneSelectsNothingAndSavingKeepsIt) {
   test::StoreSettings({{"PrinterType", "1"}, {"PrinterName", "Old Printer"}});
   Open();
-  EXPECT_EQ(view.PrinterIndex(), -1);
+  EXPECT_EQ(view_.PrinterIndex(), -1);
   Save();
   EXPECT_EQ(ReadSetting("PrinterName", ""), "Old Printer");
 }
@@ -141,22 +142,22 @@ TEST_F(ConfigDialog, LocalModeNeedsAnAddressAndAPortThatCanBeListenedOn) {
   };
   for (const Case& c : cases) {
     test::FreshSettingsStore fresh;
-    shell.messages.clear();
-    view = MemoryConfigView();
+    shell_.messages.clear();
+    view_ = MemoryConfigView();
     Open();
     ChooseLocal();
-    view.SetText(ConfigControl::edtip, c.address);
-    view.SetText(ConfigControl::edtport, c.port);
+    view_.SetText(ConfigControl::edtip, c.address);
+    view_.SetText(ConfigControl::edtport, c.port);
     Save();
     const std::string label = "'" + c.address + "' '" + c.port + "'";
-    ASSERT_EQ(shell.messages.size(), 1u) << label;
+    ASSERT_EQ(shell_.messages.size(), 1u) << label;
     if (c.message.empty()) {
-      EXPECT_EQ(shell.messages[0], texts::ToSystemCodePage(texts::kSavedRescan)) << label;
-      EXPECT_TRUE(view.closed && form->ModalResult) << label;
+      EXPECT_EQ(shell_.messages[0], texts::ToSystemCodePage(texts::kSavedRescan)) << label;
+      EXPECT_TRUE(view_.closed && form_->ModalResult) << label;
       EXPECT_EQ(ReadSetting("LocalPort", ""), c.port) << label;
     } else {
-      EXPECT_EQ(shell.messages[0], texts::ToSystemCodePage(c.message)) << label;
-      EXPECT_FALSE(view.closed) << label;
+      EXPECT_EQ(shell_.messages[0], texts::ToSystemCodePage(c.message)) << label;
+      EXPECT_FALSE(view_.closed) << label;
       EXPECT_EQ(ReadSetting("LocalPort", "none"), "none") << label;
     }
   }
@@ -170,15 +171,15 @@ TEST_F(ConfigDialog, TheSuccessMessageSaysWhetherTheAppMustScanAgain) {
                        {"PrinterName", "Receipt"}});
   Open();
   Save();
-  EXPECT_EQ(shell.messages, std::vector<std::string>{texts::ToSystemCodePage(texts::kSaved)});
-  EXPECT_EQ(form->SummaryAfter, "2_1_192.168.1.5_8212_Receipt");
+  EXPECT_EQ(shell_.messages, std::vector<std::string>{texts::ToSystemCodePage(texts::kSaved)});
+  EXPECT_EQ(form_->summaryAfter, "2_1_192.168.1.5_8212_Receipt");
 
-  shell.messages.clear();
-  view = MemoryConfigView();
+  shell_.messages.clear();
+  view_ = MemoryConfigView();
   Open();
-  view.SetPrinterIndex(2);  // Bar
+  view_.SetPrinterIndex(2);  // Bar
   Save();
-  EXPECT_EQ(shell.messages, std::vector<std::string>{texts::ToSystemCodePage(texts::kSavedRescan)});
+  EXPECT_EQ(shell_.messages, std::vector<std::string>{texts::ToSystemCodePage(texts::kSavedRescan)});
   EXPECT_EQ(ReadSetting("PrinterName", ""), "Bar");
   EXPECT_EQ(ReadSetting("PrinterModelType", ""), "1");
 }
@@ -190,28 +191,28 @@ TEST_F(ConfigDialog, CloudModeSavesAddressAndPortButAnEmptyBoxKeepsTheStoredValu
                        {"LocalPort", "8212"},
                        {"PrinterName", "Receipt"}});
   Open();
-  view.SetText(ConfigControl::edtip, "");
+  view_.SetText(ConfigControl::edtip, "");
   Save();
-  EXPECT_EQ(shell.messages, std::vector<std::string>{texts::ToSystemCodePage(texts::kSavedRescan)})
+  EXPECT_EQ(shell_.messages, std::vector<std::string>{texts::ToSystemCodePage(texts::kSavedRescan)})
       << "the summaries differ";
   EXPECT_EQ(ReadSetting("LocalAddr", ""), "192.168.1.5");
-  EXPECT_EQ(form->SummaryAfter, "1_1__8212_Receipt");
+  EXPECT_EQ(form_->summaryAfter, "1_1__8212_Receipt");
 }
 
 // A shop box often has one raw queue and no default: the dialog still opens
 // with what is stored and proposes an address; only the printer row differs.
 TEST_F(ConfigDialog, WithoutADefaultPrinterOnlyTheStoredPrinterIsChosen) {
-  spooler.SetDefaultPrinter(std::nullopt);
+  spooler_.SetDefaultPrinter(std::nullopt);
   test::StoreSettings({{"PrinterType", "2"}, {"LocalPort", "9100"}});
   for (const int expectedPrinter : {-1, 2}) {
     if (expectedPrinter >= 0) test::StoreSettings({{"PrinterName", "bar"}});
     Open();
-    EXPECT_TRUE(shell.errors.empty());
-    EXPECT_EQ(view.printers.size(), 3u);
-    EXPECT_EQ(view.PrinterIndex(), expectedPrinter);
-    EXPECT_TRUE(view.Checked(ConfigControl::RadioButton2));
-    EXPECT_EQ(view.Text(ConfigControl::edtport), "9100");
-    EXPECT_EQ(view.Text(ConfigControl::edtip), "192.168.1.5");
+    EXPECT_TRUE(shell_.errors.empty());
+    EXPECT_EQ(view_.printers.size(), 3u);
+    EXPECT_EQ(view_.PrinterIndex(), expectedPrinter);
+    EXPECT_TRUE(view_.Checked(ConfigControl::RadioButton2));
+    EXPECT_EQ(view_.Text(ConfigControl::edtport), "9100");
+    EXPECT_EQ(view_.Text(ConfigControl::edtip), "192.168.1.5");
   }
   ChooseCloud();
   Save();
@@ -220,11 +221,11 @@ TEST_F(ConfigDialog, WithoutADefaultPrinterOnlyTheStoredPrinterIsChosen) {
 
 TEST_F(ConfigDialog, CancelAndHelp) {
   Open();
-  form->Label1Click();
-  EXPECT_EQ(shell.opened, std::vector<std::string>{kHelpPageUrl});
-  form->FlatButton1Click();
-  EXPECT_TRUE(view.closed);
-  EXPECT_FALSE(form->ModalResult);
+  form_->Label1Click();
+  EXPECT_EQ(shell_.opened, std::vector<std::string>{kHelpPageUrl});
+  form_->FlatButton1Click();
+  EXPECT_TRUE(view_.closed);
+  EXPECT_FALSE(form_->ModalResult);
 }
 
 TEST(ConfigDialogRun, ShowConfigDialogIsTrueOnlyAfterASuccessfulSave) {

@@ -75,10 +75,10 @@ class MainWindow : public ::testing::Test {
       };
       return std::make_unique<TPrinterAdpater>(
           TPrinterAdpater::ChannelFactory{
-              [this, make](LogFunction log) { return make(cloud, std::move(log)); },
-              [this, make](LogFunction log) { return make(local, std::move(log)); },
+              [this, make](LogFunction log) { return make(cloud_, std::move(log)); },
+              [this, make](LogFunction log) { return make(local_, std::move(log)); },
           },
-          ui, spooler, kRetry, printerWatchInterval);
+          ui, spooler_, kRetry, printerWatchInterval_);
     };
   }
   // Serves the UI queue, where the controller's retries run, until `done`
@@ -87,57 +87,57 @@ class MainWindow : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::jthread waker([this, deadline](std::stop_token stop) {
       while (!stop.stop_requested() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
-      shell.ui.Post([] {});
+      shell_.ui.Post([] {});
     });
-    shell.ui.ServeUntil([&] { return done() || std::chrono::steady_clock::now() >= deadline; });
+    shell_.ui.ServeUntil([&] { return done() || std::chrono::steady_clock::now() >= deadline; });
     return done();
   }
   // The program as it runs, with `actions` as the user's while the loop runs.
   int Run(const std::function<void(TfrmMain&, MemoryMainView&)>& actions = nullptr) {
-    shell.whileRunning = [this, actions](TfrmMain& form, MemoryMainView& view) {
-      log = &view.log;
-      captions = &view.captions;
+    shell_.whileRunning = [this, actions](TfrmMain& form, MemoryMainView& view) {
+      log_ = &view.log;
+      captions_ = &view.captions;
       if (actions) actions(form, view);
-      logged = view.log;
-      shownCaptions = view.captions;
+      logged_ = view.log;
+      shownCaptions_ = view.captions;
     };
-    return RunPrintServer(shell, Maker());
+    return RunPrintServer(shell_, Maker());
   }
   // The texts of the log lines, without their time stamps.
   std::vector<std::string> LoggedTexts() const {
     std::vector<std::string> texts;
-    for (const auto& line : logged) texts.push_back(line.substr(line.find("  ") + 2));
+    for (const auto& line : logged_) texts.push_back(line.substr(line.find("  ") + 2));
     return texts;
   }
 
-  test::FreshSettingsStore store;
-  test::TempDir dir;
-  test::ScopedEnv autostart{"PAVIX_AUTOSTART_DIR", (dir / "autostart").string()};
-  test::ScopedEnv instances{"XDG_RUNTIME_DIR", dir.Path().string()};
-  platform::RecordingSpooler spooler{{"Receipt"}};
-  platform::RecordingLogonTasks tasks;
-  platform::ScopedLogonTasksOverride useTasks{tasks};
-  platform::RecordingFirewall firewall;
-  platform::ScopedFirewallOverride useFirewall{firewall};
-  test::FakeShell shell;
-  Probe cloud, local;
-  std::chrono::milliseconds printerWatchInterval = kPrinterWatchInterval;
-  std::vector<std::string>* log = nullptr;
-  std::map<MainControl, std::string>* captions = nullptr;
-  std::vector<std::string> logged;
-  std::map<MainControl, std::string> shownCaptions;
+  test::FreshSettingsStore store_;
+  test::TempDir dir_;
+  test::ScopedEnv autostart_{"PAVIX_AUTOSTART_DIR", (dir_ / "autostart").string()};
+  test::ScopedEnv instances_{"XDG_RUNTIME_DIR", dir_.Path().string()};
+  platform::RecordingSpooler spooler_{{"Receipt"}};
+  platform::RecordingLogonTasks tasks_;
+  platform::ScopedLogonTasksOverride useTasks_{tasks_};
+  platform::RecordingFirewall firewall_;
+  platform::ScopedFirewallOverride useFirewall_{firewall_};
+  test::FakeShell shell_;
+  Probe cloud_, local_;
+  std::chrono::milliseconds printerWatchInterval_ = kPrinterWatchInterval;
+  std::vector<std::string>* log_ = nullptr;
+  std::map<MainControl, std::string>* captions_ = nullptr;
+  std::vector<std::string> logged_;
+  std::map<MainControl, std::string> shownCaptions_;
 };
 
 TEST_F(MainWindow, AFirstStartWithoutSettingsAsksForThemAndStillRegistersAutostart) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(LoggedTexts(), std::vector<std::string>{texts::ToSystemCodePage(texts::kConfigureFirst)});
-  EXPECT_EQ(shownCaptions[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStartService));
-  EXPECT_EQ(shownCaptions[MainControl::lblModel], "");
-  EXPECT_EQ(local.made + cloud.made, 0);
-  EXPECT_TRUE(shell.messages.empty()) << "the autostart entry was written";
-  EXPECT_FALSE(shell.terminated.has_value());
-  EXPECT_EQ(tasks.tasks.size(), 1u) << "the log-on task with the Run entry";
-  EXPECT_EQ(firewall.rules.size(), 1u) << "the firewall rule for the phones";
+  EXPECT_EQ(shownCaptions_[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStartService));
+  EXPECT_EQ(shownCaptions_[MainControl::lblModel], "");
+  EXPECT_EQ(local_.made + cloud_.made, 0);
+  EXPECT_TRUE(shell_.messages.empty()) << "the autostart entry was written";
+  EXPECT_FALSE(shell_.terminated.has_value());
+  EXPECT_EQ(tasks_.tasks.size(), 1u) << "the log-on task with the Run entry";
+  EXPECT_EQ(firewall_.rules.size(), 1u) << "the firewall rule for the phones";
 }
 
 TEST_F(MainWindow, TheFirstDisplayStartsTheConfiguredModeAndTheButtonToggles) {
@@ -145,48 +145,48 @@ TEST_F(MainWindow, TheFirstDisplayStartsTheConfiguredModeAndTheButtonToggles) {
   Run([&](TfrmMain& form, MemoryMainView&) {
     EXPECT_EQ(form.Tag(), 100);
     EXPECT_TRUE(form.FirstShowDone());
-    EXPECT_EQ((*captions)[MainControl::lblModel], texts::ToSystemCodePage(texts::kCloudMode));
-    EXPECT_EQ((*captions)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStopService));
-    ASSERT_NE(cloud.channel, nullptr);
-    EXPECT_TRUE(cloud.channel->Running);
+    EXPECT_EQ((*captions_)[MainControl::lblModel], texts::ToSystemCodePage(texts::kCloudMode));
+    EXPECT_EQ((*captions_)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStopService));
+    ASSERT_NE(cloud_.channel, nullptr);
+    EXPECT_TRUE(cloud_.channel->Running);
     form.FormShow();  // a later display does nothing
-    EXPECT_EQ(cloud.starts, 1);
+    EXPECT_EQ(cloud_.starts, 1);
 
     form.FlatButton1Click();
     EXPECT_EQ(form.Tag(), 0);
-    EXPECT_EQ((*captions)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStartService));
-    EXPECT_FALSE(cloud.channel->Running);
+    EXPECT_EQ((*captions_)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStartService));
+    EXPECT_FALSE(cloud_.channel->Running);
     test::StoreSettings({{"PrinterType", "2"}});
     form.FlatButton1Click();
-    EXPECT_EQ((*captions)[MainControl::lblModel], texts::ToSystemCodePage(texts::kLocalMode));
-    EXPECT_EQ(local.starts, 1);
+    EXPECT_EQ((*captions_)[MainControl::lblModel], texts::ToSystemCodePage(texts::kLocalMode));
+    EXPECT_EQ(local_.starts, 1);
   });
   EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{texts::ToSystemCodePage(texts::kServiceStarted),
                                                      texts::ToSystemCodePage(texts::kServiceStopped),
                                                      texts::ToSystemCodePage(texts::kServiceStarted)}));
   // Both channels were stopped and destroyed once the loop had ended.
-  EXPECT_EQ(cloud.destroyed, 1);
-  EXPECT_EQ(local.destroyed, 1);
+  EXPECT_EQ(cloud_.destroyed, 1);
+  EXPECT_EQ(local_.destroyed, 1);
 }
 
 TEST_F(MainWindow, AnErrorOnTheFirstDisplayEndsItEarlyAndTheNextDisplayTriesAgain) {
   test::StoreSettings({{"PrinterType", "2"}, {"PrinterName", "Receipt"}});
-  local.refuseMake = true;  // a stored port that is no port: only the settings can mend it
-  firewall.failWith = "denied";
+  local_.refuseMake = true;  // a stored port that is no port: only the settings can mend it
+  firewall_.failWith = "denied";
   Run([&](TfrmMain& form, MemoryMainView&) {
-    EXPECT_EQ(shell.errors, std::vector<std::string>{"'x' is not a valid port number"});
+    EXPECT_EQ(shell_.errors, std::vector<std::string>{"'x' is not a valid port number"});
     EXPECT_FALSE(form.FirstShowDone());
-    EXPECT_EQ((*captions)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStopService))
+    EXPECT_EQ((*captions_)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStopService))
         << "switched before the start";
-    EXPECT_TRUE(tasks.tasks.empty()) << "no autostart entry yet";
-    local.refuseMake = false;
-    RunUiAction(shell, [&] { form.FormShow(); });
+    EXPECT_TRUE(tasks_.tasks.empty()) << "no autostart entry yet";
+    local_.refuseMake = false;
+    RunUiAction(shell_, [&] { form.FormShow(); });
     // Tag was 100, so this display's click stopped the service.
     EXPECT_EQ(form.Tag(), 0);
-    EXPECT_EQ(local.made, 0);
+    EXPECT_EQ(local_.made, 0);
     EXPECT_TRUE(form.FirstShowDone());
   });
-  EXPECT_EQ(shell.errors.size(), 1u);
+  EXPECT_EQ(shell_.errors.size(), 1u);
   // The firewall failure is logged once although the first display ran twice.
   const auto lines = LoggedTexts();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), texts::ToSystemCodePage(texts::kFirewallRuleFailed) + "denied"), 1);
@@ -196,23 +196,23 @@ TEST_F(MainWindow, AnErrorOnTheFirstDisplayEndsItEarlyAndTheNextDisplayTriesAgai
 
 TEST_F(MainWindow, AStartThatCannotServeShowsRetryingUntilARetryServes) {
   test::StoreSettings({{"PrinterType", "2"}, {"PrinterName", "Receipt"}});
-  local.refuseStart = true;  // the port is held by another program for a while
+  local_.refuseStart = true;  // the port is held by another program for a while
   Run([&](TfrmMain& form, MemoryMainView& view) {
-    EXPECT_TRUE(shell.errors.empty()) << "nobody may have to close a message box";
+    EXPECT_TRUE(shell_.errors.empty()) << "nobody may have to close a message box";
     EXPECT_TRUE(form.FirstShowDone());
     // The first display went on to the autostart entry (on every platform
     // the log-on task follows the Run entry).
-    EXPECT_EQ(tasks.tasks.size(), 1u);
+    EXPECT_EQ(tasks_.tasks.size(), 1u);
     EXPECT_EQ(form.Tag(), 100);
-    EXPECT_EQ((*captions)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStopService));
-    EXPECT_EQ((*captions)[MainControl::lblModel], texts::ToSystemCodePage(texts::kLocalModeRetrying));
+    EXPECT_EQ((*captions_)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStopService));
+    EXPECT_EQ((*captions_)[MainControl::lblModel], texts::ToSystemCodePage(texts::kLocalModeRetrying));
     EXPECT_EQ(view.trayTip, texts::ToSystemCodePage(texts::kTrayTipRetrying));
-    ASSERT_TRUE(ServeUntil([&] { return local.starts >= 3; }));
-    local.refuseStart = false;
-    ASSERT_TRUE(ServeUntil([&] { return local.channel->Running.load(); }));
+    ASSERT_TRUE(ServeUntil([&] { return local_.starts >= 3; }));
+    local_.refuseStart = false;
+    ASSERT_TRUE(ServeUntil([&] { return local_.channel->Running.load(); }));
     EXPECT_EQ(form.Tag(), 100);
-    EXPECT_EQ((*captions)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStopService));
-    EXPECT_EQ((*captions)[MainControl::lblModel], texts::ToSystemCodePage(texts::kLocalMode));
+    EXPECT_EQ((*captions_)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStopService));
+    EXPECT_EQ((*captions_)[MainControl::lblModel], texts::ToSystemCodePage(texts::kLocalMode));
     EXPECT_EQ(view.trayTip, texts::ToSystemCodePage(texts::kTrayTip));
   });
   EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{texts::ToSystemCodePage(texts::kServiceStartFailedPrefix) +
@@ -225,8 +225,8 @@ TEST_F(MainWindow, AStartThatCannotServeShowsRetryingUntilARetryServes) {
 // beside the mode and after the tray's tip while serving; nothing once stopped.
 TEST_F(MainWindow, ThePrinterStateShowsBesideTheModeAndInTheTrayTip) {
   test::StoreSettings({{"PrinterType", "2"}, {"PrinterName", "Receipt"}});
-  printerWatchInterval = 10ms;
-  spooler.SetPrinterInfo(0);
+  printerWatchInterval_ = 10ms;
+  spooler_.SetPrinterInfo(0);
   const auto shown = [](std::string_view state) {
     return texts::ToSystemCodePage(texts::kPrinterStateLabel) + texts::ToSystemCodePage(state);
   };
@@ -236,14 +236,14 @@ TEST_F(MainWindow, ThePrinterStateShowsBesideTheModeAndInTheTrayTip) {
   };
   Run([&](TfrmMain& form, MemoryMainView& view) {
     ASSERT_TRUE(
-        ServeUntil([&] { return (*captions)[MainControl::lblPrinterState] == shown(texts::kPrinterStateReady); }));
+        ServeUntil([&] { return (*captions_)[MainControl::lblPrinterState] == shown(texts::kPrinterStateReady); }));
     EXPECT_EQ(view.trayTip, tip(texts::kPrinterStateReady));
-    spooler.SetPrinterInfo(platform::winspool::kPrinterPaperOut);
-    ASSERT_TRUE(
-        ServeUntil([&] { return (*captions)[MainControl::lblPrinterState] == shown(texts::kPrinterStateOutOfPaper); }));
+    spooler_.SetPrinterInfo(platform::winspool::kPrinterPaperOut);
+    ASSERT_TRUE(ServeUntil(
+        [&] { return (*captions_)[MainControl::lblPrinterState] == shown(texts::kPrinterStateOutOfPaper); }));
     EXPECT_EQ(view.trayTip, tip(texts::kPrinterStateOutOfPaper));
     form.FlatButton1Click();
-    EXPECT_EQ((*captions)[MainControl::lblPrinterState], "");
+    EXPECT_EQ((*captions_)[MainControl::lblPrinterState], "");
     EXPECT_EQ(view.trayTip, texts::ToSystemCodePage(texts::kTrayTip));
   });
   const auto lines = LoggedTexts();
@@ -263,22 +263,22 @@ TEST_F(MainWindow, TheButtonTheSettingsDialogAndExitEachEndTheRetryingAtOnce) {
   };
   for (const Case& c : cases) {
     test::StoreSettings({{"PrinterType", "1"}, {"PrinterName", "Receipt"}});
-    cloud.refuseStart = true;
+    cloud_.refuseStart = true;
     Run([&](TfrmMain& form, MemoryMainView& view) {
-      ASSERT_TRUE(ServeUntil([&] { return cloud.starts >= 2; })) << c.what;
-      EXPECT_EQ((*captions)[MainControl::lblModel], texts::ToSystemCodePage(texts::kCloudModeRetrying)) << c.what;
-      RunUiAction(shell, [&] { c.act(form); });
-      const int starts = cloud.starts;
+      ASSERT_TRUE(ServeUntil([&] { return cloud_.starts >= 2; })) << c.what;
+      EXPECT_EQ((*captions_)[MainControl::lblModel], texts::ToSystemCodePage(texts::kCloudModeRetrying)) << c.what;
+      RunUiAction(shell_, [&] { c.act(form); });
+      const int starts = cloud_.starts;
       ServeUntil([] { return false; }, 10 * kRetry);
-      EXPECT_EQ(cloud.starts, starts) << c.what << ": a start was tried after it";
+      EXPECT_EQ(cloud_.starts, starts) << c.what << ": a start was tried after it";
       if (c.stopped) {
         EXPECT_EQ(form.Tag(), 0) << c.what;
-        EXPECT_EQ((*captions)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStartService)) << c.what;
-        EXPECT_EQ((*captions)[MainControl::lblModel], texts::ToSystemCodePage(texts::kCloudMode)) << c.what;
+        EXPECT_EQ((*captions_)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStartService)) << c.what;
+        EXPECT_EQ((*captions_)[MainControl::lblModel], texts::ToSystemCodePage(texts::kCloudMode)) << c.what;
         EXPECT_EQ(view.trayTip, texts::ToSystemCodePage(texts::kTrayTip)) << c.what;
       }
     });
-    cloud = Probe{};
+    cloud_ = Probe{};
   }
 }
 
@@ -298,24 +298,24 @@ TEST_F(MainWindow, ClosingHidesToTheTrayAndTheTrayBringsItBack) {
 
 TEST_F(MainWindow, TheSettingsButtonStopsTheServiceAndOnlyASaveStartsItAgain) {
   test::StoreSettings({{"PrinterType", "2"}, {"PrinterName", "Receipt"}});
-  spooler.SetDefaultPrinter("Receipt");
+  spooler_.SetDefaultPrinter("Receipt");
   Run([&](TfrmMain& form, MemoryMainView&) {
     form.FlatButton2Click();  // cancelled: the fake closes it unsaved
     EXPECT_EQ(form.Tag(), 0);
-    EXPECT_FALSE(local.channel->Running);
-    EXPECT_EQ((*captions)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStartService));
+    EXPECT_FALSE(local_.channel->Running);
+    EXPECT_EQ((*captions_)[MainControl::FlatButton1], texts::ToSystemCodePage(texts::kStartService));
 
-    shell.configScript = [](TfrmConfig& config, MemoryConfigView& view) {
+    shell_.configScript = [](TfrmConfig& config, MemoryConfigView& view) {
       view.SetText(ConfigControl::edtip, "192.168.1.5");
       config.FlatButton3Click();
     };
     form.FlatButton2Click();
     EXPECT_EQ(form.Tag(), 100);
-    EXPECT_TRUE(local.channel->Running);
+    EXPECT_TRUE(local_.channel->Running);
   });
-  EXPECT_EQ(shell.configShown, 2);
-  EXPECT_EQ(local.made, 1);
-  EXPECT_EQ(local.starts, 2);
+  EXPECT_EQ(shell_.configShown, 2);
+  EXPECT_EQ(local_.made, 1);
+  EXPECT_EQ(local_.starts, 2);
 }
 
 TEST_F(MainWindow, ChangedSettingsRestartTheServiceInTheNewModeWhetherItRanOrNot) {
@@ -324,16 +324,16 @@ TEST_F(MainWindow, ChangedSettingsRestartTheServiceInTheNewModeWhetherItRanOrNot
     test::StoreSettings({{"PrinterType", "2"}});
     form.ApplyChangedSettings();
     EXPECT_EQ(form.Tag(), 100);
-    EXPECT_EQ((*captions)[MainControl::lblModel], texts::ToSystemCodePage(texts::kLocalMode));
-    EXPECT_FALSE(cloud.channel->Running);
-    EXPECT_TRUE(local.channel->Running);
+    EXPECT_EQ((*captions_)[MainControl::lblModel], texts::ToSystemCodePage(texts::kLocalMode));
+    EXPECT_FALSE(cloud_.channel->Running);
+    EXPECT_TRUE(local_.channel->Running);
 
     form.FlatButton1Click();  // stopped by hand: a reload starts it, as a save does
     form.ApplyChangedSettings();
     EXPECT_EQ(form.Tag(), 100);
-    EXPECT_EQ(local.starts, 2);
+    EXPECT_EQ(local_.starts, 2);
   });
-  EXPECT_EQ(cloud.starts, 1);
+  EXPECT_EQ(cloud_.starts, 1);
   EXPECT_EQ(LoggedTexts(),
             (std::vector<std::string>{
                 texts::ToSystemCodePage(texts::kServiceStarted), texts::ToSystemCodePage(texts::kServiceStopped),
@@ -343,16 +343,16 @@ TEST_F(MainWindow, ChangedSettingsRestartTheServiceInTheNewModeWhetherItRanOrNot
 
 TEST_F(MainWindow, SavingANewPortMakesTheLocalChannelAnew) {
   test::StoreSettings({{"PrinterType", "2"}, {"PrinterName", "Receipt"}, {"LocalPort", "8212"}});
-  spooler.SetDefaultPrinter("Receipt");
+  spooler_.SetDefaultPrinter("Receipt");
   Run([&](TfrmMain& form, MemoryMainView&) {
-    shell.configScript = [](TfrmConfig& config, MemoryConfigView& view) {
+    shell_.configScript = [](TfrmConfig& config, MemoryConfigView& view) {
       view.SetText(ConfigControl::edtport, "9100");
       config.FlatButton3Click();
     };
     form.FlatButton2Click();
-    EXPECT_EQ(local.made, 2);
-    EXPECT_EQ(local.destroyed, 1);
-    EXPECT_TRUE(local.channel->Running);
+    EXPECT_EQ(local_.made, 2);
+    EXPECT_EQ(local_.destroyed, 1);
+    EXPECT_TRUE(local_.channel->Running);
   });
 }
 
@@ -361,22 +361,22 @@ TEST_F(MainWindow, SavingANewPortMakesTheLocalChannelAnew) {
 TEST_F(MainWindow, AfterExitNoQueuedClickOrReloadStartsOrStopsTheService) {
   test::StoreSettings({{"PrinterType", "2"}, {"PrinterName", "Receipt"}});
   Run([&](TfrmMain& form, MemoryMainView&) {
-    ASSERT_EQ(local.starts, 1);
+    ASSERT_EQ(local_.starts, 1);
     form.N1Click();
     form.FlatButton1Click();
     form.FlatButton2Click();
     form.ApplyChangedSettings();
-    EXPECT_EQ(local.starts, 1);
-    EXPECT_EQ(local.stops, 0);
+    EXPECT_EQ(local_.starts, 1);
+    EXPECT_EQ(local_.stops, 0);
     EXPECT_EQ(form.Tag(), 100);
-    EXPECT_EQ(shell.terminated, 0);
+    EXPECT_EQ(shell_.terminated, 0);
   });
 }
 
 TEST_F(MainWindow, TheExitMenuEndsTheLoopAndASecondCopyIsRefused) {
   EXPECT_EQ(Run([&](TfrmMain& form, MemoryMainView&) {
               form.N1Click();
-              EXPECT_EQ(shell.terminated, 0);
+              EXPECT_EQ(shell_.terminated, 0);
               // While this copy runs, another is refused without a window.
               test::FakeShell second;
               EXPECT_EQ(RunPrintServer(second, Maker()), 1);
@@ -489,12 +489,12 @@ TEST_F(MainWindow, ALocalStartWarnsOfASavedAddressThePcDoesNotHaveAndLeavesTheSe
     SCOPED_TRACE("LocalAddr=" + saved);
     test::FreshSettingsStore fresh;
     test::StoreSettings({{"PrinterType", "2"}, {"PrinterName", "Receipt"}, {"LocalAddr", saved.c_str()}});
-    logged.clear();
+    logged_.clear();
     Run();
     const auto lines = LoggedTexts();
     const std::string warning = AddressWarning(saved, own);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), warning), warned ? 1 : 0);
-    EXPECT_EQ(shownCaptions[MainControl::lblAddressWarning],
+    EXPECT_EQ(shownCaptions_[MainControl::lblAddressWarning],
               warned ? texts::ToSystemCodePage(AddressGoneLabel(saved)) : "");
     if (warned) {
       EXPECT_NE(warning.find("203.0.113.5"), std::string::npos);
@@ -511,23 +511,23 @@ TEST_F(MainWindow, AnAddressThatGoesWhileServingIsWarnedOfOnceAndTheWarningClear
   test::StoreSettings({{"PrinterType", "2"}, {"PrinterName", "Receipt"}, {"LocalAddr", "192.168.1.5"}});
   const std::string warning = AddressWarning("192.168.1.5", {"192.168.1.9"});
   const auto warned = [&] {
-    return std::any_of(log->begin(), log->end(), [&](const std::string& line) { return line.ends_with(warning); });
+    return std::any_of(log_->begin(), log_->end(), [&](const std::string& line) { return line.ends_with(warning); });
   };
   const auto warningsLogged = [&] {
-    return std::count_if(log->begin(), log->end(), [&](const std::string& line) { return line.ends_with(warning); });
+    return std::count_if(log_->begin(), log_->end(), [&](const std::string& line) { return line.ends_with(warning); });
   };
   Run([&](TfrmMain&, MemoryMainView&) {
     EXPECT_FALSE(warned()) << "the saved address is the PC's at the start";
     host.Set({"192.168.1.9"});  // the router handed out another one
     ASSERT_TRUE(ServeUntil(warned, 20s));
-    EXPECT_EQ((*captions)[MainControl::lblAddressWarning], texts::ToSystemCodePage(AddressGoneLabel("192.168.1.5")));
+    EXPECT_EQ((*captions_)[MainControl::lblAddressWarning], texts::ToSystemCodePage(AddressGoneLabel("192.168.1.5")));
     // Another look at the same addresses says nothing new.
     const int seen = host.LookUps();
     ASSERT_TRUE(ServeUntil([&] { return host.LookUps() > seen; }, 20s));
     EXPECT_EQ(warningsLogged(), 1);
 
     host.Set({"192.168.1.9", "192.168.1.5"});
-    ASSERT_TRUE(ServeUntil([&] { return (*captions)[MainControl::lblAddressWarning].empty(); }, 20s));
+    ASSERT_TRUE(ServeUntil([&] { return (*captions_)[MainControl::lblAddressWarning].empty(); }, 20s));
     EXPECT_EQ(warningsLogged(), 1);
   });
   EXPECT_EQ(ReadSetting("LocalAddr", ""), "192.168.1.5");

@@ -58,12 +58,12 @@ class ServiceStatusTest : public ::testing::Test {
  protected:
   ServiceStatusTest() {
     const auto make = [this](LogFunction log) -> std::unique_ptr<TPrinterbase> {
-      return MakeStarted<RefusingChannel>(std::move(log), ui, refusal);
+      return MakeStarted<RefusingChannel>(std::move(log), ui_, refusal_);
     };
-    controller = std::make_unique<TPrinterAdpater>(TPrinterAdpater::ChannelFactory{make, make}, ui, spooler, 20ms);
-    controller->OnStatusChanged = [this] { statuses.push_back(ServiceStatusText(*controller)); };
+    controller_ = std::make_unique<TPrinterAdpater>(TPrinterAdpater::ChannelFactory{make, make}, ui_, spooler_, 20ms);
+    controller_->OnStatusChanged = [this] { statuses_.push_back(ServiceStatusText(*controller_)); };
   }
-  ~ServiceStatusTest() override { controller.reset(); }
+  ~ServiceStatusTest() override { controller_.reset(); }
 
   // The settings not given are cleared. Values are given in UTF-8 and stored
   // in the system code page, as the settings dialog stores them.
@@ -82,16 +82,16 @@ class ServiceStatusTest : public ::testing::Test {
   // Serves the UI queue, which runs the retries, until `done` or 5 s.
   bool ServeUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    ui.ServeUntil([&] { return done() || std::chrono::steady_clock::now() >= deadline; });
+    ui_.ServeUntil([&] { return done() || std::chrono::steady_clock::now() >= deadline; });
     return done();
   }
 
-  test::FreshSettingsStore store;
-  PrinterList spooler;
-  platform::EventLoopDispatcher ui;
-  std::optional<std::string> refusal;
-  std::vector<std::string> statuses;
-  std::unique_ptr<TPrinterAdpater> controller;
+  test::FreshSettingsStore store_;
+  PrinterList spooler_;
+  platform::EventLoopDispatcher ui_;
+  std::optional<std::string> refusal_;
+  std::vector<std::string> statuses_;
+  std::unique_ptr<TPrinterAdpater> controller_;
 };
 
 TEST_F(ServiceStatusTest, EachStateSaysWhatTheServiceDoesOrWaitsFor) {
@@ -134,16 +134,16 @@ TEST_F(ServiceStatusTest, EachStateSaysWhatTheServiceDoesOrWaitsFor) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Configure(c.settings);
-    spooler.printers.clear();
-    for (const std::string& printer : c.installed) spooler.printers.push_back(platform::Utf8ToSystem(printer));
-    refusal = c.refusal;
-    statuses.clear();
-    controller->StartService();
-    ASSERT_FALSE(statuses.empty());
-    EXPECT_EQ(statuses.back(), c.status);
-    EXPECT_EQ(ServiceStatusText(*controller), c.status);
-    controller->StopService();
-    EXPECT_EQ(statuses.back(), "服务未运行");
+    spooler_.printers.clear();
+    for (const std::string& printer : c.installed) spooler_.printers.push_back(platform::Utf8ToSystem(printer));
+    refusal_ = c.refusal;
+    statuses_.clear();
+    controller_->StartService();
+    ASSERT_FALSE(statuses_.empty());
+    EXPECT_EQ(statuses_.back(), c.status);
+    EXPECT_EQ(ServiceStatusText(*controller_), c.status);
+    controller_->StopService();
+    EXPECT_EQ(statuses_.back(), "服务未运行");
   }
 }
 
@@ -153,39 +153,40 @@ TEST_F(ServiceStatusTest, EachStateSaysWhatTheServiceDoesOrWaitsFor) {
 TEST_F(ServiceStatusTest, ARetryingStartReportsEachNewReasonAndThenServing) {
   Configure({{"PrinterType", "2"}, {"LocalPort", "9100"}, {"PrinterName", "Receipt"}});
   int stateChanges = 0;
-  controller->OnStateChanged = [&] { ++stateChanges; };
-  controller->StartService();
+  controller_->OnStateChanged = [&] { ++stateChanges; };
+  controller_->StartService();
   const std::string waiting = "等待打印机安装，每隔几秒自动重试：本地打印，端口 9100，打印机“Receipt”";
-  ASSERT_EQ(statuses, std::vector<std::string>{waiting});
-  refusal = "Port 9100 is in use";
-  spooler.printers = {"Receipt"};
+  ASSERT_EQ(statuses_, std::vector<std::string>{waiting});
+  refusal_ = "Port 9100 is in use";
+  spooler_.printers = {"Receipt"};
   const std::string failed =
       "服务启动失败，每隔几秒自动重试：Port 9100 is in use；本地打印，端口 9100，打印机“Receipt”";
-  ASSERT_TRUE(ServeUntil([&] { return statuses.back() == failed; }));
-  refusal.reset();
+  ASSERT_TRUE(ServeUntil([&] { return statuses_.back() == failed; }));
+  refusal_.reset();
   const std::string serving = "服务运行中：本地打印，端口 9100，打印机“Receipt”";
-  ASSERT_TRUE(ServeUntil([&] { return statuses.back() == serving; }));
+  ASSERT_TRUE(ServeUntil([&] { return statuses_.back() == serving; }));
   EXPECT_EQ(stateChanges, 2) << "retrying, then serving";
 }
 
 // Once the watch has told it, the printer's state follows the printer.
 TEST_F(ServiceStatusTest, ServingSaysThePrinterStateOnceItIsKnown) {
   const auto make = [this](LogFunction log) -> std::unique_ptr<TPrinterbase> {
-    return MakeStarted<RefusingChannel>(std::move(log), ui, refusal);
+    return MakeStarted<RefusingChannel>(std::move(log), ui_, refusal_);
   };
-  controller = std::make_unique<TPrinterAdpater>(TPrinterAdpater::ChannelFactory{make, make}, ui, spooler, 20ms, 10ms);
-  controller->OnStatusChanged = [this] { statuses.push_back(ServiceStatusText(*controller)); };
+  controller_ =
+      std::make_unique<TPrinterAdpater>(TPrinterAdpater::ChannelFactory{make, make}, ui_, spooler_, 20ms, 10ms);
+  controller_->OnStatusChanged = [this] { statuses_.push_back(ServiceStatusText(*controller_)); };
   Configure({{"PrinterType", "2"}, {"LocalPort", "9100"}, {"PrinterName", "Receipt"}});
-  spooler.printers = {"Receipt"};
-  spooler.state = platform::PrinterState::Paused;
-  controller->StartService();
+  spooler_.printers = {"Receipt"};
+  spooler_.state = platform::PrinterState::Paused;
+  controller_->StartService();
   const std::string serving = "服务运行中：本地打印，端口 9100，打印机“Receipt”";
-  ASSERT_EQ(statuses, std::vector<std::string>{serving});
-  ASSERT_TRUE(ServeUntil([&] { return statuses.back() == serving + "；打印机状态：已暂停"; }));
-  spooler.state = platform::PrinterState::OutOfPaper;
-  ASSERT_TRUE(ServeUntil([&] { return statuses.back() == serving + "；打印机状态：缺纸"; }));
-  controller->StopService();
-  EXPECT_EQ(statuses.back(), "服务未运行");
+  ASSERT_EQ(statuses_, std::vector<std::string>{serving});
+  ASSERT_TRUE(ServeUntil([&] { return statuses_.back() == serving + "；打印机状态：已暂停"; }));
+  spooler_.state = platform::PrinterState::OutOfPaper;
+  ASSERT_TRUE(ServeUntil([&] { return statuses_.back() == serving + "；打印机状态：缺纸"; }));
+  controller_->StopService();
+  EXPECT_EQ(statuses_.back(), "服务未运行");
 }
 
 }  // namespace

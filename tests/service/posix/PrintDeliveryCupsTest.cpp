@@ -172,7 +172,7 @@ TEST_F(PrintDeliveryCupsTest, ACopyThatCannotBeSpooledLeavesNoCopyInTheQueue) {
 TEST_F(PrintDeliveryCupsTest, AJobNobodyCanSendAgainStaysQueuedUntilThePrinterIsBack) {
   std::promise<std::string> warned;
   DeliveryTiming timing;
-  timing.StallBound = 3s;
+  timing.stallBound = 3s;
   DeliveryWatch watch([&warned](const std::string& line) { warned.set_value(platform::SystemToUtf8(line)); }, timing);
   printer_.SwitchOff();
   watch.Follow(SpoolCopies(*spooler_, 1, TPrintData{{0x1B, 0x40}, {0x0A}}));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "CupsSandbox.h"
 #include "Spooler.h"
@@ -51,6 +52,8 @@ TEST_F(CupsSpoolerTest, AHeldDocumentWaitsUntilReleasedAndAWithdrawnOneNeverPrin
   released->Release();
   EXPECT_EQ(printer_.WaitForJobs(1, 30s), (std::vector<Bytes>{{0x41}}));
   EXPECT_EQ(withdrawn->Status().state, DocumentStatus::State::Discarded);
+  // The printer has the bytes a moment before the scheduler counts the job done.
+  for (int i = 0; i < 250 && cups_.ActiveJobs("Receipt") > 0; ++i) std::this_thread::sleep_for(20ms);
   EXPECT_EQ(cups_.ActiveJobs("Receipt"), 0);
 }
 

@@ -124,7 +124,7 @@ class TPrinterAdpater {
   TPrinterbase* currentChannel_ = nullptr;
   std::unique_ptr<TPrinterbase> cloudChannel_;
   std::unique_ptr<TPrinterbase> localChannel_;
-  // The LocalPort setting LocalChannel was made with.
+  // The LocalPort setting localChannel_ was made with.
   std::string localChannelPort_;
   // Taken afresh whenever the configured printer is not in it.
   std::optional<std::vector<std::string>> installedPrinters_;

@@ -33,7 +33,7 @@ class TRuzadOridova : public TPrinterbase {
     std::chrono::milliseconds connectTimeout{10000};
     std::chrono::milliseconds pingInterval{300000};
     // After this long without a frame from the service a ping asks whether
-    // it is still there; a ping unanswered for PongTimeout means the network
+    // it is still there; a ping unanswered for pongTimeout means the network
     // dropped the connection. Together well under a minute.
     std::chrono::milliseconds silenceProbe{20000};
     std::chrono::milliseconds pongTimeout{30000};

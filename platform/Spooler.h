@@ -48,7 +48,7 @@ class SpoolerError : public Exception {
  public:
   enum class Step { Open, StartDocument, StartPage, Write, EndPage, EndDocument, Release, Withdraw };
 
-  SpoolerError(Step step, const std::string& words) : Exception(words), step_(step), words_(words) {}
+  SpoolerError(Step step, const std::string& words) : Exception(words), step_(step) {}
   // A write the spooler took only `written` of `size` bytes of, saying nothing.
   static SpoolerError ShortWrite(std::size_t written, std::size_t size) {
     SpoolerError error(Step::Write, "");
@@ -57,13 +57,13 @@ class SpoolerError : public Exception {
   }
 
   Step FailedStep() const { return step_; }
-  const std::string& Words() const { return words_; }
+  // The message is the spooler's words alone.
+  std::string Words() const { return what(); }
   // Written and asked-for bytes of a short write.
   const std::optional<std::pair<std::size_t, std::size_t>>& ShortWritten() const { return shortWrite_; }
 
  private:
   Step step_;
-  std::string words_;
   std::optional<std::pair<std::size_t, std::size_t>> shortWrite_;
 };
 
